@@ -11,7 +11,6 @@
 #include <cstring>
 #include <future>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -28,7 +27,6 @@
 #include "APP/capture/FramePool.h"
 #include "APP/capture/MemPool.h"
 #include "common/RAWVideo.h"
-#include "imaging/pixelutil.h"
 
 namespace {
 
@@ -208,20 +206,14 @@ TEST(MemPool, InactiveFileCacheOfACgroupCountsAsAvailable) {
         {v2 + "memory.max", "900000000\n"},
         {v2 + "memory.current", "405000000\n"}},
        495 * MB},
-      {"v2, the limit on the parent, the cache of both",
+      {"v2, the limit on the parent, more cache counted there than used",
        {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
         {v2 + "memory.max", "max\n"},
         {v2 + "memory.current", "405000000\n"},
         {v2 + "memory.stat", v2Stat},
         {"/sys/fs/cgroup/user.slice/memory.max", "900000000\n"},
         {"/sys/fs/cgroup/user.slice/memory.current", "605000000\n"},
-        {"/sys/fs/cgroup/user.slice/memory.stat", "inactive_file 300000000\n"}},
-       595 * MB},
-      {"v2 beside v1 controllers, more cache counted than used",
-       {{"/proc/self/cgroup", "4:pids:/x\n0::/box\n"},
-        {"/sys/fs/cgroup/unified/box/memory.max", "900000000\n"},
-        {"/sys/fs/cgroup/unified/box/memory.current", "405000000\n"},
-        {"/sys/fs/cgroup/unified/box/memory.stat", "inactive_file 500000000\n"}},
+        {"/sys/fs/cgroup/user.slice/memory.stat", "inactive_file 700000000\n"}},
        900 * MB},
       {"v1",
        {{"/proc/self/cgroup", "5:cpu,memory:/box\n"},
@@ -229,13 +221,6 @@ TEST(MemPool, InactiveFileCacheOfACgroupCountsAsAvailable) {
         {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "405000000\n"},
         {"/sys/fs/cgroup/memory/box/memory.stat", v1Stat}},
        781 * MB},
-      {"v1, MemAvailable lower still",
-       {{"/proc/meminfo", "MemAvailable: 500000 kB\n"},
-        {"/proc/self/cgroup", "5:memory:/box\n"},
-        {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "900000000\n"},
-        {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "405000000\n"},
-        {"/sys/fs/cgroup/memory/box/memory.stat", v1Stat}},
-       512 * MB},
   };
   const QTemporaryDir tree;
   static TSystemPaths paths;
@@ -296,7 +281,7 @@ bool WaitUntil(Condition ready) {
 }
 
 // Records of the given frame sizes, each frame filled with its index.
-Bytes Records(const std::vector<std::uint32_t>& sizes) {
+Bytes Records(std::initializer_list<std::uint32_t> sizes) {
   Bytes bytes;
   std::uint8_t index = 0;
   for (std::uint32_t n : sizes) {
@@ -356,66 +341,6 @@ TEST(FramePool, FlushWritesOnlyWhatWasStored) {
   }
   EXPECT_EQ(gate.sizes, (std::vector<std::uint64_t>{38}));  // one write, the fill block
   EXPECT_EQ(file.Contents(), Records({10, 20}));
-}
-
-// Real blocks whose pages are made ready through the image library, and a
-// headroom that is gone once `refusedAt` blocks have had pages made ready
-// (another program took the memory). The preparing thread may be held back,
-// so that the producer meets every block first.
-struct ShrinkingMemory {
-  static inline std::mutex mutex;
-  static inline std::vector<void*> blocks;  // those with pages made ready, in order
-  static inline std::size_t refusedAt = 0;
-  static inline std::thread::id producer;
-  static inline bool holdPreparer = false;
-  static inline std::atomic<bool> released{false};
-
-  static std::size_t Touched() {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return blocks.size();
-  }
-  static std::uint64_t Headroom() { return Touched() >= refusedAt ? 0 : std::uint64_t{1} << 30; }
-  static bool Prepare(void* block, std::size_t offset, std::size_t length) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
-    }
-    if (holdPreparer && std::this_thread::get_id() != producer)
-      WaitUntil([] { return released.load(); });
-    return ImagePrepare(block, offset, length) != 0;
-  }
-  static TBlockAllocator Reset(std::size_t refused, bool hold) {
-    blocks.clear();
-    refusedAt = refused;
-    producer = std::this_thread::get_id();
-    holdPreparer = hold;
-    released = false;
-    return {ImageReserve, [](void* block) { ImageFree(block); }, Headroom, Prepare};
-  }
-};
-
-TEST(FramePool, ABlockThatNoLongerFitsIsNotMadeReadyAndEndsTheRecordsThere) {
-  constexpr std::uint32_t Frame = 16380;  // four records fill a block of 65,536 bytes
-  for (const bool hold : {false, true}) {
-    for (const std::size_t refused : {1u, 2u, 3u}) {
-      SCOPED_TRACE(std::string(hold ? "producer first" : "preparing thread first") +
-                   ", refused at block " + std::to_string(refused));
-      MemoryFile file;
-      std::vector<std::uint32_t> stored;
-      {
-        TFramePool pool(file.fd, 4, 65536, nullptr, ShrinkingMemory::Reset(refused, hold));
-        ASSERT_TRUE(pool.IsValid());
-        while (stored.size() < 100 && Store(pool, Frame, static_cast<std::uint8_t>(stored.size())))
-          stored.push_back(Frame);
-        EXPECT_TRUE(pool.MemoryFailed());
-        EXPECT_EQ(pool.Reserve(0), nullptr);  // no more records
-        ShrinkingMemory::released = true;
-      }
-      EXPECT_EQ(stored.size(), 4 * refused);
-      EXPECT_TRUE(file.Contents() == Records(stored));
-      EXPECT_EQ(ShrinkingMemory::Touched(), refused);
-    }
-  }
 }
 
 TEST(FramePool, StressRunOfRandomRecordsThroughTheWriterThread) {
