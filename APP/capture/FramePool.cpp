@@ -124,11 +124,28 @@ bool TFramePool::MakeFillReady(std::int32_t i, std::uint64_t end) {
     fillReady_ = std::min(prepared - start, blockLength_);
     return true;
   }
-  if (!Pool.Prepare(i, fillReady_, end - fillReady_)) {
+  if (!Admit(i) || !Pool.Prepare(i, fillReady_, end - fillReady_)) {
     memoryFailed_ = true;
     return false;
   }
   fillReady_ = end;
+  return true;
+}
+
+// Whether block i's pages may be made ready: it passed the headroom check
+// before, or passes it now. Blocks are admitted in fill order, by whichever
+// thread gets there first; one that does not fit is asked about again when a
+// thread next needs it.
+bool TFramePool::Admit(std::int32_t i) {
+  std::int32_t admitted = admittedBlocks_.load(std::memory_order_acquire);
+  if (i < admitted) return true;
+  assert(i == admitted);
+  if (!Pool.Fits(1, blockLength_)) return false;
+  // The other thread may have admitted this block, or more, meanwhile: the
+  // count only grows.
+  while (admitted <= i &&
+         !admittedBlocks_.compare_exchange_weak(admitted, i + 1, std::memory_order_acq_rel)) {
+  }
   return true;
 }
 
@@ -157,6 +174,9 @@ void TFramePool::Flush() {
 
 void TFramePool::PreparerLoop() {
   for (std::int32_t i = 0; i < Pool.Count(); ++i) {
+    // A block that no longer fits is left to the producer, which asks again
+    // when it needs the block.
+    if (!Admit(i)) return;
     for (std::uint64_t offset = 0; offset < blockLength_; offset += PrepareStep) {
       if (stopPreparing_.load(std::memory_order_relaxed)) return;
       const std::uint64_t length = std::min(PrepareStep, blockLength_ - offset);

@@ -16,8 +16,12 @@
 // The pool is usable as soon as it exists: a third thread makes the blocks'
 // pages ready in the order the producer will fill them, and the producer
 // makes ready itself only the few pages a record needs that the thread has
-// not reached yet. A page the system cannot give stops the producer there
-// (MemoryFailed), with every record before it kept.
+// not reached yet. Memory taken by others after the pool was made would get
+// the process killed when those pages are made ready, so before the first
+// page of each block the memory the process may still take is checked again:
+// a block that no longer fits is not made ready, and the producer, when it
+// needs it (and it still does not fit), or a page the system cannot give,
+// stops there (MemoryFailed), with every record before it kept.
 #ifndef APP_FRAMEPOOL_H
 #define APP_FRAMEPOOL_H
 
@@ -104,6 +108,7 @@ class TFramePool {
   bool EnterBlock(std::int32_t i, std::uint64_t need);
   bool MakeNextReady(std::int32_t next, std::uint64_t need);
   bool MakeFillReady(std::int32_t i, std::uint64_t end);
+  bool Admit(std::int32_t i);
   void PreparerLoop();
   void StopPreparing();
   void WriterLoop();
@@ -126,6 +131,9 @@ class TFramePool {
   // The blocks' bytes made ready by PreparerThread, counted from block 0's
   // first byte through the blocks in fill order.
   std::atomic<std::uint64_t> preparedEnd_{0};
+  // Blocks 0 to admittedBlocks_ - 1 passed the headroom check: their pages
+  // may be made ready by either thread.
+  std::atomic<std::int32_t> admittedBlocks_{0};
   std::atomic<bool> stopPreparing_{false};
   std::thread PreparerThread;
   // Producer side: bytes from the fill block's start known ready, whether

@@ -1,6 +1,7 @@
 #include "APP/capture/MemPool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -28,49 +29,57 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::optional<std::string> ReadSystemFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return in.bad() ? std::nullopt : std::optional<std::string>(text.str());
-}
-
 TSystemFileReader& CurrentReader() {
   static TSystemFileReader reader;
   return reader;
 }
 
-// One cgroup hierarchy holding memory limits: where it is mounted and the
-// names of its limit and usage files.
+// One cgroup hierarchy holding memory limits: where it is mounted below the
+// cgroup root, the names of its limit and usage files, and the memory.stat
+// entry of the file pages the kernel reclaims first.
 struct TCgroupHierarchy {
   const char* mount;
   const char* limitFile;
   const char* usageFile;
+  std::string_view reclaimableKey;
 };
 
-constexpr TCgroupHierarchy UnifiedHierarchy{"/sys/fs/cgroup", "memory.max", "memory.current"};
+constexpr std::string_view MemoryStatFile = "memory.stat";
+constexpr TCgroupHierarchy UnifiedHierarchy{"", "memory.max", "memory.current", "inactive_file"};
 // The unified hierarchy beside v1 controllers (hybrid systems).
-constexpr TCgroupHierarchy HybridUnifiedHierarchy{"/sys/fs/cgroup/unified", "memory.max",
-                                                  "memory.current"};
+constexpr TCgroupHierarchy HybridUnifiedHierarchy{"/unified", "memory.max", "memory.current",
+                                                  "inactive_file"};
+// v1 counts the cgroup's own pages under "inactive_file" and those of the
+// cgroups below it too under "total_inactive_file".
 constexpr TCgroupHierarchy MemoryControllerHierarchy{
-    "/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes"};
+    "/memory", "memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file"};
+
+// What the cgroup in folder uses, less the file pages the kernel would
+// reclaim for it before it runs out.
+std::uint64_t UnreclaimableUsage(const TSystemFileReader& read, const std::string& folder,
+                                 const TCgroupHierarchy& hierarchy) {
+  const auto usageText = read(folder + hierarchy.usageFile);
+  const std::uint64_t usage = usageText ? ParseCgroupBytes(*usageText).value_or(0) : 0;
+  const auto stat = read(folder + std::string(MemoryStatFile));
+  const std::uint64_t reclaimable =
+      stat ? ParseMemoryStat(*stat, hierarchy.reclaimableKey).value_or(0) : 0;
+  return usage - std::min(usage, reclaimable);
+}
 
 // Bytes left under the limits of the cgroup at path and of every cgroup above
 // it in one hierarchy; folders without a limit file are passed over.
-std::uint64_t CgroupHeadroom(const TSystemFileReader& read, const TCgroupHierarchy& hierarchy,
-                             std::string_view path) {
+std::uint64_t CgroupHeadroom(const TSystemFileReader& read, const std::string& root,
+                             const TCgroupHierarchy& hierarchy, std::string_view path) {
   std::uint64_t headroom = UINT64_MAX;
   // "/a/b", then "/a", then "" (the hierarchy's root).
   std::string_view level = path == "/" ? std::string_view() : path;
   for (;;) {
-    std::string folder(hierarchy.mount);
+    std::string folder = root + hierarchy.mount;
     folder.append(level).append(1, '/');
     const auto limitText = read(folder + hierarchy.limitFile);
     const auto limit = limitText ? ParseCgroupBytes(*limitText) : std::nullopt;
     if (limit) {
-      const auto usageText = read(folder + hierarchy.usageFile);
-      const std::uint64_t usage = usageText ? ParseCgroupBytes(*usageText).value_or(0) : 0;
+      const std::uint64_t usage = UnreclaimableUsage(read, folder, hierarchy);
       headroom = std::min(headroom, *limit > usage ? *limit - usage : 0);
     }
     if (level.empty()) return headroom;
@@ -90,7 +99,8 @@ bool Lists(std::string_view list, std::string_view name) {
 
 // The memory headroom of the cgroups that /proc/self/cgroup names: the
 // unified line "0::path" and the v1 line whose controllers include "memory".
-std::uint64_t CgroupsHeadroom(const TSystemFileReader& read, std::string_view membership) {
+std::uint64_t CgroupsHeadroom(const TSystemFileReader& read, const std::string& root,
+                              std::string_view membership) {
   std::uint64_t headroom = UINT64_MAX;
   while (!membership.empty()) {
     const auto end = membership.find('\n');
@@ -104,9 +114,9 @@ std::uint64_t CgroupsHeadroom(const TSystemFileReader& read, std::string_view me
     if (path.empty() || path.front() != '/') continue;
     if (controllers.empty()) {
       for (const TCgroupHierarchy* h : {&UnifiedHierarchy, &HybridUnifiedHierarchy})
-        headroom = std::min(headroom, CgroupHeadroom(read, *h, path));
+        headroom = std::min(headroom, CgroupHeadroom(read, root, *h, path));
     } else if (Lists(controllers, "memory")) {
-      headroom = std::min(headroom, CgroupHeadroom(read, MemoryControllerHierarchy, path));
+      headroom = std::min(headroom, CgroupHeadroom(read, root, MemoryControllerHierarchy, path));
     }
   }
   return headroom;
@@ -128,6 +138,14 @@ std::uint64_t SystemHeadroom() {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadSystemFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in.bad() ? std::nullopt : std::optional<std::string>(text.str());
+}
 
 std::optional<std::uint64_t> ParseMemAvailable(std::string_view meminfo) {
   for (std::size_t at = meminfo.find(MemAvailableKey); at != std::string_view::npos;
@@ -152,12 +170,23 @@ std::optional<std::uint64_t> ParseCgroupBytes(std::string_view text) {
   return value;
 }
 
-std::uint64_t MemoryHeadroom(const TSystemFileReader& read) {
+std::optional<std::uint64_t> ParseMemoryStat(std::string_view stat, std::string_view key) {
+  while (!stat.empty()) {
+    const auto end = stat.find('\n');
+    const std::string_view line = stat.substr(0, end);
+    stat = end == std::string_view::npos ? std::string_view() : stat.substr(end + 1);
+    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ' ')
+      return ParseCgroupBytes(line.substr(key.size() + 1));
+  }
+  return std::nullopt;
+}
+
+std::uint64_t MemoryHeadroom(const TSystemFileReader& read, const TSystemPaths& paths) {
   std::uint64_t headroom = UINT64_MAX;
-  if (const auto meminfo = read("/proc/meminfo"))
+  if (const auto meminfo = read(paths.MemInfo))
     headroom = ParseMemAvailable(*meminfo).value_or(UINT64_MAX);
-  if (const auto membership = read("/proc/self/cgroup"))
-    headroom = std::min(headroom, CgroupsHeadroom(read, *membership));
+  if (const auto membership = read(paths.Membership))
+    headroom = std::min(headroom, CgroupsHeadroom(read, paths.CgroupRoot, *membership));
   return headroom;
 }
 
@@ -189,11 +218,7 @@ bool TMemPool::Alloc(std::int32_t count, std::uint64_t size) {
       size > std::numeric_limits<std::size_t>::max())
     return false;
   Clear();
-  if (allocator_.Headroom != nullptr) {
-    const std::uint64_t headroom = allocator_.Headroom();
-    const std::uint64_t free = headroom > PoolMemoryReserve ? headroom - PoolMemoryReserve : 0;
-    if (size > free / static_cast<std::uint64_t>(count)) return false;
-  }
+  if (!Fits(count, size)) return false;
   for (std::int32_t i = 0; i < count; ++i) {
     void* block = allocator_.Allocate(static_cast<std::size_t>(size));
     if (block == nullptr) return false;
@@ -201,6 +226,14 @@ bool TMemPool::Alloc(std::int32_t count, std::uint64_t size) {
     Count_ = i + 1;
   }
   return true;
+}
+
+bool TMemPool::Fits(std::int32_t count, std::uint64_t size) const {
+  assert(count > 0);
+  if (allocator_.Headroom == nullptr) return true;
+  const std::uint64_t headroom = allocator_.Headroom();
+  const std::uint64_t free = headroom > PoolMemoryReserve ? headroom - PoolMemoryReserve : 0;
+  return size <= free / static_cast<std::uint64_t>(count);
 }
 
 void TMemPool::Clear() {

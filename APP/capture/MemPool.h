@@ -28,6 +28,16 @@
 // The text of a small system file (/proc, /sys); nullopt when it cannot be
 // read.
 using TSystemFileReader = std::function<std::optional<std::string>(const std::string& path)>;
+// Reads the file itself: the reader the check uses unless told otherwise.
+std::optional<std::string> ReadSystemFile(const std::string& path);
+
+// Where the check finds the system's files; tests point it at a tree of
+// their own.
+struct TSystemPaths {
+  std::string MemInfo = "/proc/meminfo";
+  std::string Membership = "/proc/self/cgroup";  // the process's cgroups
+  std::string CgroupRoot = "/sys/fs/cgroup";     // where the hierarchies are mounted
+};
 
 // "MemAvailable:" of /proc/meminfo in bytes; nullopt when missing.
 std::optional<std::uint64_t> ParseMemAvailable(std::string_view meminfo);
@@ -35,11 +45,17 @@ std::optional<std::uint64_t> ParseMemAvailable(std::string_view meminfo);
 // memory.limit_in_bytes, memory.usage_in_bytes); nullopt for "max" (no
 // limit) and for anything that is not a number.
 std::optional<std::uint64_t> ParseCgroupBytes(std::string_view text);
+// The number of the line "key value" of a memory.stat file; nullopt when
+// missing.
+std::optional<std::uint64_t> ParseMemoryStat(std::string_view stat, std::string_view key);
 // Bytes the process may still take: MemAvailable, lowered to what is left
 // under the memory limit of its cgroup and of every cgroup above it (v2 and
-// v1 hierarchies). A cgroup's usage counts its page cache too, so the check
-// errs on the safe side. UINT64_MAX when nothing is known.
-std::uint64_t MemoryHeadroom(const TSystemFileReader& read);
+// v1 hierarchies). A cgroup's usage counts the page cache of the files it
+// wrote (a recording just made); the part of it the kernel reclaims first,
+// its inactive file pages (memory.stat), counts as available, as it does in
+// MemAvailable. UINT64_MAX when nothing is known.
+std::uint64_t MemoryHeadroom(const TSystemFileReader& read,
+                             const TSystemPaths& paths = TSystemPaths());
 // Replaces how SystemBlockAllocator's check reads the system files (tests;
 // null: the real files) and returns the reader it replaced.
 TSystemFileReader SetSystemFileReader(TSystemFileReader reader);
@@ -61,7 +77,8 @@ inline constexpr std::uint64_t PoolMemoryReserve = std::uint64_t{32} << 20;
 struct TBlockAllocator {
   void* (*Allocate)(std::size_t size);  // null when the memory cannot be had
   void (*Free)(void* block);
-  // Bytes the blocks may take in all; null: unchecked.
+  // Bytes the process may still take; null: unchecked. Asked when the pool
+  // is made and again before each block's pages are made ready.
   std::uint64_t (*Headroom)() = nullptr;
   // Makes the pages of bytes [offset, offset + length) of a block ready;
   // false when the system cannot give them. Null: blocks are ready when
@@ -95,6 +112,9 @@ class TMemPool {
   // Frees every block, the last first.
   void Clear();
 
+  // Whether count blocks of size bytes would still leave PoolMemoryReserve
+  // of the allocator's headroom (asked now; always, when unchecked).
+  bool Fits(std::int32_t count, std::uint64_t size) const;
   // Makes the pages of bytes [offset, offset + length) of block i ready
   // (may be called from any thread while the pool stands); false when the
   // system cannot give them.

@@ -4,6 +4,7 @@
 // records (run it under ThreadSanitizer too: the tsan preset).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -166,6 +171,89 @@ TEST(MemPool, PoolsAreCheckedAgainstMemAvailableAndEveryCgroupLimit) {
     EXPECT_FALSE(TMemPool(4, free / 4 + 1, allocator).IsValid());
     EXPECT_EQ(allocations, 0);
   }
+}
+
+// The check on files of its own: a fake /proc and cgroup tree whose cgroup
+// holds the page cache of a recording just written (900 MB limit, 405 MB
+// used, 286 MB of it inactive file pages). A pool of 32 blocks of 16 MiB
+// then fits, as it does for the kernel, which reclaims that cache first.
+TEST(MemPool, InactiveFileCacheOfACgroupCountsAsAvailable) {
+  using Files = std::map<std::string, std::string>;
+  constexpr std::uint64_t MB = 1000000;
+  const std::string meminfo = "MemTotal: 16000000 kB\nMemAvailable: 8000000 kB\n";
+  const std::string v2Stat =
+      "anon 110000000\nfile 295000000\nactive_file 9000000\n"
+      "inactive_file 286000000\nslab 1000\n";
+  // v1 lists the cgroup's own pages and, as "total_", those below it too.
+  const std::string v1Stat =
+      "cache 1000\ninactive_file 1000000\ntotal_cache 295000000\n"
+      "total_inactive_file 286000000\n";
+  const std::string v2 = "/sys/fs/cgroup/user.slice/app.scope/";
+  struct Case {
+    const char* name;
+    Files files;
+    std::uint64_t headroom;
+  };
+  const Case cases[] = {
+      {"v2",
+       {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
+        {v2 + "memory.max", "900000000\n"},
+        {v2 + "memory.current", "405000000\n"},
+        {v2 + "memory.stat", v2Stat}},
+       781 * MB},
+      {"v2 without its memory.stat: the cache counts as used",
+       {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
+        {v2 + "memory.max", "900000000\n"},
+        {v2 + "memory.current", "405000000\n"}},
+       495 * MB},
+      {"v2, the limit on the parent, more cache counted there than used",
+       {{"/proc/self/cgroup", "0::/user.slice/app.scope\n"},
+        {v2 + "memory.max", "max\n"},
+        {v2 + "memory.current", "405000000\n"},
+        {v2 + "memory.stat", v2Stat},
+        {"/sys/fs/cgroup/user.slice/memory.max", "900000000\n"},
+        {"/sys/fs/cgroup/user.slice/memory.current", "605000000\n"},
+        {"/sys/fs/cgroup/user.slice/memory.stat", "inactive_file 700000000\n"}},
+       900 * MB},
+      {"v1",
+       {{"/proc/self/cgroup", "5:cpu,memory:/box\n"},
+        {"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "900000000\n"},
+        {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "405000000\n"},
+        {"/sys/fs/cgroup/memory/box/memory.stat", v1Stat}},
+       781 * MB},
+  };
+  const QTemporaryDir tree;
+  static TSystemPaths paths;
+  paths = {tree.filePath("proc/meminfo").toStdString(),
+           tree.filePath("proc/self/cgroup").toStdString(),
+           tree.filePath("sys/fs/cgroup").toStdString()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir(tree.path()).removeRecursively());
+    Files files = c.files;
+    files.emplace("/proc/meminfo", meminfo);
+    for (const auto& [path, text] : files) {
+      const QString name = tree.path() + QString::fromStdString(path);
+      QFile file(name);
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(name).path()) && file.open(QIODevice::WriteOnly) &&
+                  file.write(text.data(), static_cast<qint64>(text.size())) ==
+                      static_cast<qint64>(text.size()));
+    }
+    EXPECT_EQ(MemoryHeadroom(ReadSystemFile, paths), c.headroom);
+    // The pool of the second capture: 32 blocks of 16 MiB and the
+    // reserve.
+    const TBlockAllocator allocator{[](std::size_t) -> void* {
+                                      static char block;
+                                      return &block;
+                                    },
+                                    [](void*) {},
+                                    [] { return MemoryHeadroom(ReadSystemFile, paths); }};
+    EXPECT_EQ(TMemPool(32, std::uint64_t{16} << 20, allocator).IsValid(),
+              c.headroom >= (std::uint64_t{512} << 20) + PoolMemoryReserve);
+  }
+  // The real files are the default.
+  EXPECT_EQ(TSystemPaths().MemInfo, "/proc/meminfo");
+  EXPECT_EQ(TSystemPaths().CgroupRoot, "/sys/fs/cgroup");
 }
 
 // A writer that holds every write until released and logs the block sizes.

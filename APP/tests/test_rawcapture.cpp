@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -571,6 +572,74 @@ TEST_F(RAWCaptureTest, APageThatCannotBeHadEndsTheCaptureLikeAFullDisk) {
   EXPECT_LE(ExpectFramesInOrder(file, first), static_cast<std::uint64_t>(drops));
   EXPECT_FALSE(controller->Captures.CaptureRunning);
   EXPECT_TRUE(settings.enabled);
+}
+
+// The session's cgroup is near its limit with the cache of files written,
+// which is no shortage; then, once two blocks have pages, another program
+// takes the memory and the cache is gone. The capture ends at once, before
+// the third block's pages are asked for, and says so; the file keeps every
+// record before it. The preparing thread is ahead of the capture, or held
+// back until the capture has asked about the third block itself.
+TEST_F(RAWCaptureTest, MemoryTakenMidwayEndsTheCaptureAtOnceWithEveryRecordKept) {
+  struct Case {
+    const char* name;
+    std::string membership, folder, limitFile, usageFile, cacheKey;
+    bool holdPreparer;
+  };
+  const Case cases[] = {
+      {"cgroup v2", "0::/app\n", "/sys/fs/cgroup/app/", "memory.max", "memory.current",
+       "inactive_file", false},
+      {"cgroup v1", "5:memory:/app\n", "/sys/fs/cgroup/memory/app/", "memory.limit_in_bytes",
+       "memory.usage_in_bytes", "total_inactive_file", true},
+  };
+  const std::thread::id gui = std::this_thread::get_id();
+  std::mutex mutex;
+  std::set<void*> blocks;  // those whose pages were asked for
+  std::atomic<bool> held{false};
+  QDeadlineTimer holdLimit;  // set before each capture starts its threads
+  SetPagePreparer([&](void* block, std::size_t offset, std::size_t length) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      blocks.insert(block);
+    }
+    while (held && std::this_thread::get_id() != gui && !holdLimit.hasExpired())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ImagePrepare(block, offset, length) != 0;
+  });
+  controller->Captures.Frames2Capture = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    blocks.clear();
+    messages.clear();
+    camera.ResetRequestCounts();
+    held = c.holdPreparer;
+    holdLimit.setRemainingTime(10000);
+    SetSystemFileReader([&](const std::string& path) -> std::optional<std::string> {
+      const std::lock_guard<std::mutex> lock(mutex);
+      const bool taken = blocks.size() >= 2;
+      if (taken && std::this_thread::get_id() == gui) held = false;
+      if (path == "/proc/self/cgroup") return c.membership;
+      if (path == c.folder + c.limitFile) return "400000000\n";
+      if (path == c.folder + c.usageFile) return taken ? "399000000\n" : "395000000\n";
+      if (path == c.folder + "memory.stat") return c.cacheKey + (taken ? " 0\n" : " 300000000\n");
+      return std::nullopt;
+    });
+    const std::uint64_t first = camera.FrameNumber();
+    controller->SaveRAWVideo();
+    const std::size_t stored = 2 * FramesPerBlock;
+    EXPECT_EQ(messages,
+              QStringList{"ERROR!: Out of memory\n" + QString::number(stored) + " frames stored."});
+    // No frame read after the last one stored.
+    EXPECT_EQ(mainView.panels[PanelStatus], QString::number(stored) + "(0) ...");
+    EXPECT_EQ(camera.RequestCount(QDV_IOCTL_GET_FRAME), stored);
+    const RAWFile file(FileName(controller->Captures.RAWCounter));
+    EXPECT_EQ(file.header, Header());
+    EXPECT_EQ(file.records.size(), stored);
+    EXPECT_EQ(ExpectFramesInOrder(file, first), 0u);
+    EXPECT_EQ(blocks.size(), 2u);
+    EXPECT_FALSE(controller->Captures.CaptureRunning);
+    EXPECT_TRUE(settings.enabled);
+  }
 }
 
 // A driver that passes every request on to the simulated camera, except that

@@ -55,7 +55,9 @@ void* ImageFree(void* block);
 void* ImageReserve(size_t size);
 /* Makes the pages holding bytes [offset, offset + length) of a block from
  * ImageReserve or ImageAlloc ready; 1 when done, 0 when the system cannot
- * give them (the bytes must then not be touched). */
+ * give them (the bytes must then not be touched). Beyond the memory limit of
+ * the process's cgroup the kernel may end the process instead of refusing:
+ * a caller that can ask what is left first (the frame pool) does so. */
 int ImagePrepare(void* block, size_t offset, size_t length);
 /* count zero bytes upward from p. */
 void ZeroBytes(void* p, uint32_t count);
