@@ -315,7 +315,7 @@ TRenderResult TViewerSession::RenderLocked() {
   // A demosaic refusal (odd or too small sizes) leaves Image24 as it was,
   // and a side of 0 makes no picture at all: the old picture is drawn
   // again, untouched by white balance and correction, and goes nowhere else.
-  const bool pictureMade = frame.demosaiced && frame.width > 0 && frame.height > 0;
+  const bool pictureMade = PictureMade(frame);
   if (pictureMade) {
     WhiteBalanceFrame(frame);
     if (frame.pictureBits == 24 && CorrectionOn && ColorCorrectionObject)
