@@ -88,10 +88,9 @@ class TViewerSession {
 
   // --- Rendering -------------------------------------------------------------
   // True when the current record's picture was drawn. A render that could
-  // not make it serves no copy, save or AVI frame (the screen keeps the
-  // picture it had) and LastRender() says why.
+  // not make it (the old picture may be drawn again) serves no copy, save or
+  // AVI frame, and keeps why for the message that says so.
   bool RenderFrame();
-  TRenderResult LastRender() const { return lastRender_; }
   // Renders the current frame once (a file open), then the window repaints.
   void RepaintForm();
   void SetDebayerMode(std::int32_t mode);
