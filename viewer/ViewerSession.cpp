@@ -290,13 +290,16 @@ void TViewerSession::ServeExportRequests(const TRenderFrame& frame) {
 }
 
 bool TViewerSession::RenderFrame() {
+  TRenderResult result = TRenderResult::NoFile;
   {
     // Never while the playback thread reads into RawBuffer or Header.
     const std::lock_guard<std::recursive_mutex> lock(frameLock_);
-    lastRender_ = RenderLocked();
+    result = RenderLocked();
+    lastRender_ = result;
   }
+  // The box of an export error lets other renders run meanwhile.
   ShowExportError();
-  return lastRender_ == TRenderResult::Drawn;
+  return result == TRenderResult::Drawn;
 }
 
 // Every way a render can fail to draw the record's picture ends here with
