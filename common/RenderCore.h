@@ -91,6 +91,13 @@ void MapFrameTo8Bit(TRenderFrame& frame, const TDisplayLookup& lookup,
 // grey.
 void DemosaicFrame(TRenderFrame& frame, std::int32_t mode, const TRenderBuffers& buffers);
 
+// Whether the demosaic made the frame's picture: a refused size (odd, or
+// too small for the family) leaves image24 as it was, and a side of 0 makes
+// no pixel. Nothing may be copied, saved or stored of a frame without one.
+constexpr bool PictureMade(const TRenderFrame& frame) {
+  return frame.demosaiced && frame.width > 0 && frame.height > 0;
+}
+
 // A grey picture copied or saved goes out as 24-bit grey: its samples
 // widened into image24, and the header says 24 bits. A colour picture is in
 // image24 already.

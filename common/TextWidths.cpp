@@ -1,6 +1,7 @@
 #include "common/TextWidths.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QStyle>
@@ -63,13 +64,26 @@ void FitMinimumWidth(QWidget* control, int designWidth, const QStringList& wides
   control->setMinimumWidth(WidthForTexts(control, designWidth, widestTexts));
 }
 
+void FitStatusPanel(QLabel* panel, int designWidth, const QStringList& widestTexts, bool stretch) {
+  if (stretch)
+    FitMinimumWidth(panel, designWidth, widestTexts);
+  else
+    FitWidth(panel, designWidth, widestTexts);
+}
+
 void AddStatusPanel(QStatusBar* bar, QLabel* panel, int designWidth, const QStringList& widestTexts,
                     bool stretch) {
-  if (stretch) {
-    FitMinimumWidth(panel, designWidth, widestTexts);
-    bar->addWidget(panel, 1);
-    return;
-  }
-  FitWidth(panel, designWidth, widestTexts);
-  bar->addWidget(panel);
+  FitStatusPanel(panel, designWidth, widestTexts, stretch);
+  bar->addWidget(panel, stretch ? 1 : 0);
+}
+
+int StatusBarMinimumWidth(QStatusBar* bar) {
+  if (QLayout* layout = bar->layout()) layout->activate();
+  return bar->minimumSizeHint().width();
+}
+
+QFont DesignFont() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  return font;
 }

@@ -1,6 +1,7 @@
 #ifndef COMMON_TEXTWIDTHS_H
 #define COMMON_TEXTWIDTHS_H
 
+#include <QFont>
 #include <QStringList>
 
 class QLabel;
@@ -23,5 +24,17 @@ void FitMinimumWidth(QWidget* control, int designWidth, const QStringList& wides
 // a stretching panel (the last) also takes the room left to the bar's edge.
 void AddStatusPanel(QStatusBar* bar, QLabel* panel, int designWidth, const QStringList& widestTexts,
                     bool stretch);
+// Fits a panel already in its bar again, for texts that changed their range.
+void FitStatusPanel(QLabel* panel, int designWidth, const QStringList& widestTexts, bool stretch);
+// The least width a status bar shows its panels in, from their present
+// widths (a bar's nested layout keeps the widths from before a refit until
+// it is laid out again).
+int StatusBarMinimumWidth(QStatusBar* bar);
+
+// The font the small windows' designed sizes were made for: Tahoma (or the
+// system's stand-in for it) at 11 pixels, the size of an 8-point font on a
+// 96-dpi screen. A window whose designed width has no room to spare for a
+// wider font uses it.
+QFont DesignFont();
 
 #endif

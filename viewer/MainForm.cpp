@@ -170,7 +170,7 @@ void TAppForm::CreateToolBar() {
   button(bStop, "bStop", "Stop video", s->standardIcon(QStyle::SP_MediaStop),
          &TAppForm::mStopClick);
   ToolBar->addSeparator();
-  button(bZoom, "bZoom", "Zoom", MakeGlyph(QStringLiteral("1:1"), Qt::darkBlue),
+  button(bZoom, "bZoom", "Zoom", MakeWordPicture(QStringLiteral("1:1"), Qt::darkBlue),
          &TAppForm::bZoomClick);
   bZoom->setMenu(ZoomMenu);
   bZoom->setPopupMode(QToolButton::MenuButtonPopup);

@@ -29,7 +29,6 @@ constexpr int RAWBoxLeft = 258;
 constexpr int DesignClientWidth = 1284;
 constexpr int DesignClientHeight = 200;
 constexpr int LabelHeight = 16;
-constexpr int PanelWidth = 64;
 const QColor Cream(255, 251, 240);
 
 // avg rounded to 5 significant digits (the exact value rounded, ties to
@@ -48,15 +47,18 @@ QString AverageText(double average) {
 namespace {
 
 // The widest text of each statistics panel over n bins: one value in the
-// last bin, values in the first and the last bin, and no counts at all.
-std::array<QStringList, 4> WidestStatisticsTexts(std::int32_t n) {
+// last bin, values in the first and the last bin, and, where the histogram
+// can be of a frame without samples, no counts at all.
+enum class TCounts { Some, MaybeNone };
+
+std::array<QStringList, 4> WidestStatisticsTexts(std::int32_t n, TCounts counts) {
   std::vector<std::uint32_t> bins(static_cast<std::size_t>(n), 0);
   std::array<QStringList, 4> widest;
   auto add = [&] {
     const QStringList texts = HistogramStatisticsTexts(bins.data(), n);
     for (std::size_t i = 0; i < widest.size(); ++i) widest[i] << texts[static_cast<qsizetype>(i)];
   };
-  add();
+  if (counts == TCounts::MaybeNone) add();
   bins.back() = 1;
   add();
   bins.front() = 1;
@@ -89,6 +91,9 @@ THistogram::THistogram(TAppForm* appForm, QWidget* parent)
   cream.setColor(QPalette::Window, Cream);
   setPalette(cream);
   setAutoFillBackground(true);
+  // At 8 bits the window is no wider than its two boxes, which leaves its
+  // eight statistics panels no room for a font wider than the designed one.
+  setFont(DesignFont());
   FillFlatBins();
 
   lbRGB = new QLabel(QStringLiteral("Frame histogram:"), this);
@@ -102,16 +107,23 @@ THistogram::THistogram(TAppForm* appForm, QWidget* parent)
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setSizeGripEnabled(false);
-  const std::array<QStringList, 4> widestRGB = WidestStatisticsTexts(256);
-  const std::array<QStringList, 4> widestRAW = WidestStatisticsTexts(4096);
   for (int i = 0; i < StatusPanelCount; ++i) {
     panels_[i] = new QLabel(StatusBar);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     // Framed panels: the texts of neighbours do not run together.
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    const QStringList widest = i < 4 ? widestRGB[i] : i < 8 ? widestRAW[i - 4] : QStringList();
-    AddStatusPanel(StatusBar, panels_[i], PanelWidth, widest, i == StatusPanelCount - 1);
+    StatusBar->addWidget(panels_[i], i == StatusPanelCount - 1 ? 1 : 0);
   }
+  // The render feeds the frame histogram only with a picture it made, of one
+  // pixel at least; the RAW histogram gets the frame's samples, which a side
+  // of 0 leaves without any.
+  const std::array<QStringList, 4> widestRGB = WidestStatisticsTexts(256, TCounts::Some);
+  for (int i = 0; i < 4; ++i)
+    FitStatusPanel(panels_[RGBStatisticsPanel + i], 0, widestRGB[i], false);
+  FitRAWPanels(RawBits);
+  // The last panel shows nothing: it only fills the bar to the window's
+  // edge, and may shrink to a line.
+  panels_[StatusPanelCount - 1]->setMinimumWidth(1);
   pbRGB->setGeometry(0, LabelHeight, RGBBoxWidth, BoxHeight);
   pbRAW->setGeometry(RAWBoxLeft, LabelHeight, 1024, BoxHeight);
   lbRGB->setGeometry(0, 0, RGBBoxWidth, LabelHeight);
@@ -150,12 +162,27 @@ bool THistogram::event(QEvent* e) {
 
 void THistogram::FormActivate() { SetRAWBits(RawBits); }
 
+std::int32_t THistogram::BinsOfBits(std::int32_t bits) {
+  return bits == 8 ? 256 : bits == 10 ? 1024 : Bins12Bit;
+}
+
+void THistogram::FitRAWPanels(std::int32_t bits) {
+  // Each panel as wide as the widest statistics text at those bits: at
+  // their designed 64 pixels, with the bar's spacing between them, the
+  // panels would make the window wider than its boxes.
+  const std::array<QStringList, 4> widest =
+      WidestStatisticsTexts(BinsOfBits(bits), TCounts::MaybeNone);
+  for (int i = 0; i < 4; ++i) FitStatusPanel(panels_[RAWStatisticsPanel + i], 0, widest[i], false);
+}
+
 void THistogram::SetRAWBits(std::int32_t bits) {
   RawWidth = bits == 8 ? 256 : 1024;
   pbRAW->resize(RawWidth, BoxHeight);
   lbRAW->resize(RawWidth, LabelHeight);
-  // Wider where the status panels need it.
-  setFixedSize(std::max(pbRGB->width() + pbRAW->width() + 3, StatusBar->minimumSizeHint().width()),
+  FitRAWPanels(bits);
+  // Wider only where a font wider than the designed one leaves the panels
+  // no room.
+  setFixedSize(std::max(pbRGB->width() + pbRAW->width() + 3, StatusBarMinimumWidth(StatusBar)),
                height());
   PlaceBoxes();
   RawBits = bits;
@@ -197,7 +224,7 @@ void THistogram::UpdateRGB(const std::uint8_t* image, std::int32_t width, bool m
     HistogramRGB24(image, count, RGBBins[1], RGBBins[2], RGBBins[3]);
     for (int i = 0; i < 256; ++i) RGBBins[0][i] = RGBBins[1][i] + RGBBins[2][i] + RGBBins[3][i];
   }
-  ShowStatistics(RGBBins[0], 256, 0);
+  ShowStatistics(RGBBins[0], 256, RGBStatisticsPanel);
   RefreshBox(pbRGB);
 }
 
@@ -224,7 +251,7 @@ void THistogram::UpdateRAW(const void* data, std::int32_t width, bool mono, std:
       for (std::int32_t i = 0; i < n; ++i)
         RAWBins[0][i] = RAWBins[1][i] + RAWBins[2][i] + RAWBins[3][i];
     }
-    ShowStatistics(RAWBins[0], n, 4);
+    ShowStatistics(RAWBins[0], n, RAWStatisticsPanel);
   } else if (bits == 12) {
     const auto* samples = static_cast<const std::uint16_t*>(data);
     if (mono) {
@@ -233,7 +260,7 @@ void THistogram::UpdateRAW(const void* data, std::int32_t width, bool mono, std:
       HistogramBayer12Bit_GBRG(samples, width, height, wide_[1], wide_[2], wide_[3]);
       for (int i = 0; i < 4096; ++i) wide_[0][i] = wide_[1][i] + wide_[2][i] + wide_[3][i];
     }
-    ShowStatistics(wide_[0], Bins12Bit, 4);
+    ShowStatistics(wide_[0], Bins12Bit, RAWStatisticsPanel);
     // Four 12-bit bins make one drawn bin.
     for (int c = 0; c < (mono ? 1 : 4); ++c) {
       FoldHistogramBins(wide_[c]);

@@ -41,6 +41,9 @@ class THistogram : public QDialog, public IViewerHistogram {
   Q_OBJECT
  public:
   static constexpr int StatusPanelCount = 9;
+  // The first of the four statistics panels of each box.
+  static constexpr int RGBStatisticsPanel = 0;
+  static constexpr int RAWStatisticsPanel = 4;
   static constexpr int BoxHeight = 165;
 
   explicit THistogram(TAppForm* appForm, QWidget* parent = nullptr);
@@ -95,6 +98,10 @@ class THistogram : public QDialog, public IViewerHistogram {
 
  private:
   void FillFlatBins();
+  // The bins a RAW frame's statistics run over: 256, 1024, or 4096 at 12 bits.
+  static std::int32_t BinsOfBits(std::int32_t bits);
+  // The RAW statistics panels fitted to the texts of frames of those bits.
+  void FitRAWPanels(std::int32_t bits);
   void ShowStatistics(const std::uint32_t* bins, std::int32_t n, int firstPanel);
   // A box's picture from its bins: the grey histogram of the total or the
   // colour one of red, green and blue.

@@ -118,7 +118,8 @@ bool TViewerSession::FileGivesFrames() {
 
 QString TViewerSession::NoFrameText() const {
   if (!File.IsOpen()) return QStringLiteral("File not open!");
-  if (!HeaderDecodes()) return QStringLiteral("Error RAW header:") + FileName;
+  if (!HeaderDecodes() || lastRender_ == TRenderResult::NoPicture)
+    return QStringLiteral("Error RAW header:") + FileName;
   return QStringLiteral("Error read file:") + FileName;
 }
 
@@ -193,21 +194,18 @@ void TViewerSession::GotoBegin() {
 }
 
 // Copy and save are served by the render they start. A render that draws
-// nothing has no frame for them: the request is said to fail rather than
-// kept for a frame of some later file.
-void TViewerSession::CopyFrame() {
-  CopyPending = true;
+// no picture of the record has none for them: the request is said to fail
+// rather than kept for a frame of some later file.
+void TViewerSession::RequestExport(bool& pending) {
+  pending = true;
   if (RenderFrame()) return;
-  CopyPending = false;
+  pending = false;
   view_.ShowError(NoFrameText());
 }
 
-void TViewerSession::SaveFrame() {
-  SavePending = true;
-  if (RenderFrame()) return;
-  SavePending = false;
-  view_.ShowError(NoFrameText());
-}
+void TViewerSession::CopyFrame() { RequestExport(CopyPending); }
+
+void TViewerSession::SaveFrame() { RequestExport(SavePending); }
 
 bool TViewerSession::ToggleVideoLoop() {
   // The playback thread looks at it when its read reaches the end.
@@ -292,38 +290,50 @@ void TViewerSession::ServeExportRequests(const TRenderFrame& frame) {
 }
 
 bool TViewerSession::RenderFrame() {
-  bool drawn = false;
+  TRenderResult result = TRenderResult::NoFile;
   {
     // Never while the playback thread reads into RawBuffer or Header.
     const std::lock_guard<std::recursive_mutex> lock(frameLock_);
-    drawn = RenderLocked();
+    result = RenderLocked();
+    lastRender_ = result;
   }
+  // The box of an export error lets other renders run meanwhile.
   ShowExportError();
-  return drawn;
+  return result == TRenderResult::Drawn;
 }
 
-bool TViewerSession::RenderLocked() {
-  if (!File.IsOpen()) return false;
+// Every way a render can fail to draw the record's picture ends here with
+// its reason, before any request is served: nothing the exports write or
+// copy can be a picture that was not drawn.
+TRenderResult TViewerSession::RenderLocked() {
+  if (!File.IsOpen()) return TRenderResult::NoFile;
+  if (!HeaderDecodes()) return TRenderResult::NoDecoder;
   TRenderFrame frame;
-  if (!DecodeFrame(Header.Width, Header.Height, frame)) return false;
+  if (!DecodeFrame(Header.Width, Header.Height, frame)) return TRenderResult::BadRecord;
   view_.ShowStatus(FrameCounterText(FrameCounter));
   if (HistogramShown())
     HistogramView->UpdateRAW(frame.raw, frame.width, CurrentDebayerMode == DEBAYER_MONO,
                              frame.rawBits, frame.height);
-  // A refusal (odd or too small sizes) leaves Image24 as it was, and that is
-  // drawn (but not written as a frame of the record).
   DemosaicFrame(frame, CurrentDebayerMode, RenderBuffers());
-  WhiteBalanceFrame(frame);
-  if (frame.pictureBits == 24 && CorrectionOn && ColorCorrectionObject)
-    ApplyColorCorrection(ColorCorrectionObject.get(), Image24.get(), frame.width, frame.height);
-
+  // A demosaic refusal (odd or too small sizes) leaves Image24 as it was,
+  // and a side of 0 makes no picture at all: the old picture is drawn
+  // again, untouched by white balance and correction, and goes nowhere else.
+  const bool pictureMade = PictureMade(frame);
+  if (pictureMade) {
+    WhiteBalanceFrame(frame);
+    if (frame.pictureBits == 24 && CorrectionOn && ColorCorrectionObject)
+      ApplyColorCorrection(ColorCorrectionObject.get(), Image24.get(), frame.width, frame.height);
+  }
   FillTopDownHeader(FrameBitmapInfo.bmiHeader, frame.width, frame.height, frame.pictureBits);
   DrawPicture(frame);
-  if (!frame.demosaiced) aviFramePending_ = false;
+  if (!pictureMade) {
+    aviFramePending_ = false;
+    return TRenderResult::NoPicture;
+  }
   ServeExportRequests(frame);
   if (HistogramShown())
     HistogramView->UpdateRGB(frame.picture, frame.width, frame.pictureBits == 8, frame.height);
-  return true;
+  return TRenderResult::Drawn;
 }
 
 // A pending 8-bit white balance reads a colour picture; in grey it is dropped.

@@ -29,6 +29,15 @@
 struct TRenderBuffers;
 struct TRenderFrame;
 
+// What a render came to: the current record's picture drawn, or why not.
+enum class TRenderResult {
+  Drawn,
+  NoFile,     // no file is open
+  NoDecoder,  // the header names no stream format the render decodes
+  BadRecord,  // the record held is too short for the header's frame
+  NoPicture,  // the mode makes no picture of that size (odd, too small, 0)
+};
+
 class TViewerSession {
  public:
   // The view must outlive the session.
@@ -78,6 +87,9 @@ class TViewerSession {
   void ShowHistogram();
 
   // --- Rendering -------------------------------------------------------------
+  // True when the current record's picture was drawn. A render that could
+  // not make it (the old picture may be drawn again) serves no copy, save or
+  // AVI frame, and keeps why for the message that says so.
   bool RenderFrame();
   // Renders the current frame once (a file open), then the window repaints.
   void RepaintForm();
@@ -182,15 +194,19 @@ class TViewerSession {
   // Nothing of a frame shown before stays: picture, counter, histograms; the
   // caption and the file information name the file open now, or none.
   void ShowFileChange();
-  // Why a render drew nothing: no file, a header without a decoder, or a
-  // record that could not be read or does not fit the header.
+  // Why there is no picture to act on: no file, a header without a decoder
+  // or whose frames the last render could make no picture of ("Error RAW
+  // header:", as the AVI conversion says of it), or a record that could not
+  // be read or does not fit the header.
   QString NoFrameText() const;
   // The header names a stream format the render decodes.
   bool HeaderDecodes() const;
 
   // Render steps.
   TRenderBuffers RenderBuffers() const;
-  bool RenderLocked();
+  TRenderResult RenderLocked();
+  // Copy and save: served by the render they start, or said to fail.
+  void RequestExport(bool& pending);
   bool DecodeFrame(std::int32_t width, std::int32_t height, TRenderFrame& frame);
   void RAWSteps(const TRenderFrame& frame);
   void DrawPicture(const TRenderFrame& frame);
@@ -209,6 +225,7 @@ class TViewerSession {
 
   IViewerView& view_;
   TRecordRead lastRecordRead_ = TRecordRead::EndOfFile;
+  TRenderResult lastRender_ = TRenderResult::NoFile;
   // Held by the playback thread around each read and by every render and
   // header look-up of the GUI thread (recursive: a render may start another
   // one through the settings dialog).

@@ -19,7 +19,6 @@ namespace {
 // The forms' colour: 7368816, grey 112.
 const QColor FormColour(112, 112, 112);
 constexpr int StatusBarHeight = 20;
-constexpr int PanelWidth = 64;
 
 // The widest text each panel shows: one value at the last bin, and the
 // whole range of bins.
@@ -63,9 +62,7 @@ THistogramForm::THistogramForm(const Design& design, QWidget* parent)
     : QDialog(parent), show_(design.show) {
   setObjectName(QString::fromLatin1(design.name));
   setWindowTitle(QString::fromLatin1(design.caption));
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPixelSize(11);
-  setFont(font);
+  setFont(DesignFont());
   QPalette colours = palette();
   colours.setColor(QPalette::Window, FormColour);
   setPalette(colours);
@@ -77,16 +74,16 @@ THistogramForm::THistogramForm(const Design& design, QWidget* parent)
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->setSizeGripEnabled(false);
   StatusBar->setAttribute(Qt::WA_NoMousePropagation);
-  const std::array<QStringList, PanelCount> widest = WidestPanelTexts(design.binCount);
   for (int i = 0; i < PanelCount; ++i) {
     auto* label = new QLabel(StatusBar);
     label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    AddStatusPanel(StatusBar, label, PanelWidth, widest[i], i == PanelCount - 1);
+    StatusBar->addWidget(label, i == PanelCount - 1 ? 1 : 0);
     panels_[i] = label;
   }
   setFixedHeight(design.clientSize.height());
   StatusBar->setGeometry(0, design.statusBarTop, 0, StatusBarHeight);
+  FitPanels(design.binCount);
   SetClientWidth(design.clientSize.width() - 2);
   // Esc closes the window as its close box does, which stops its feed.
   SetDialogKeys(*this, EscapeKey::Closes);
@@ -127,13 +124,22 @@ void THistogramForm::SetPanels(const std::array<QString, PanelCount>& texts) {
   for (int i = 0; i < PanelCount; ++i) panels_[i]->setText(texts[i]);
 }
 
+void THistogramForm::FitPanels(std::int32_t binCount) {
+  // Each panel as wide as the widest text it shows at this bin count, the
+  // last one taking what is left: four panels at their designed 64 pixels,
+  // with the bar's spacing between them, are wider than the window.
+  const std::array<QStringList, PanelCount> widest = WidestPanelTexts(binCount);
+  for (int i = 0; i < PanelCount; ++i)
+    FitStatusPanel(panels_[i], 0, widest[i], i == PanelCount - 1);
+}
+
 void THistogramForm::SetPaintBoxWidth(int width) {
   PaintBox->resize(width, PaintBox->height());
   SetClientWidth(width);
 }
 
 void THistogramForm::SetClientWidth(int paintBoxWidth) {
-  const int clientWidth = std::max(paintBoxWidth + 2, StatusBar->minimumSizeHint().width());
+  const int clientWidth = std::max(paintBoxWidth + 2, StatusBarMinimumWidth(StatusBar));
   setFixedWidth(clientWidth);
   StatusBar->resize(clientWidth, StatusBarHeight);
 }

@@ -84,6 +84,8 @@ class THistogramForm : public QDialog, public IHistogramView {
   static std::int32_t SampleCount(int width, int height, int perPixel);
 
   void SetPanels(const std::array<QString, PanelCount>& texts);
+  // Status panels fitted to the texts of the statistics over binCount bins.
+  void FitPanels(std::int32_t binCount);
   // Client width follows the paint box (RAW window).
   void SetPaintBoxWidth(int width);
   // The client width: the paint box's and its frame, or more where the

@@ -71,6 +71,7 @@ void THistogramFormRAW::SetBits(std::int32_t bits) {
   // A depth without builders keeps the 8-bit layout.
   const DepthBuilders* builders = BuildersFor(bits);
   BinCount = builders != nullptr ? builders->binCount : 256;
+  FitPanels(BinCount);
   SetPaintBoxWidth(BinCount > 256 ? 1024 : 256);
   Bits = bits;
 }

@@ -67,7 +67,7 @@ QList<QIcon> MakeImageList(QStyle* style) {
       style->standardIcon(QStyle::SP_MediaStop),               // 1 stop video
       MakeGlyph(QStringLiteral("+"), Qt::darkBlue),            // 2 zoom in
       MakeGlyph(QStringLiteral("-"), Qt::darkBlue),            // 3 zoom out
-      MakeGlyph(QStringLiteral("1:1"), Qt::darkBlue),          // 4 zoom
+      MakeWordPicture(QStringLiteral("1:1"), Qt::darkBlue),    // 4 zoom
       MakeGlyph(QStringLiteral("R"), Qt::darkRed),             // 5 RAW histogram
       MakeGlyph(QStringLiteral("H"), Qt::darkGreen),           // 6 frame histogram
       style->standardIcon(QStyle::SP_FileDialogDetailedView),  // 7 settings

@@ -72,9 +72,14 @@ bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::
   TRenderFrame frame = Decode(code, raw, bytes, width, height);
   Measure(frame);
   DemosaicFrame(frame, mode, Buffers());
-  Correct(frame);
+  // A size the demosaic refuses leaves the older picture in Image24: it is
+  // drawn again as it stands (not corrected twice), and it is not this
+  // frame's, so no request is served with it; they wait for a frame drawn.
+  const bool made = PictureMade(frame);
+  if (made) Correct(frame);
   FillTopDownHeader(DisplayBitmapInfo.bmiHeader, frame.width, frame.height, frame.pictureBits);
   Present(frame);
+  if (!made) return false;
   ServeRequests(frame);
   ++FrameCount;
   QCoreApplication::processEvents();

@@ -74,7 +74,7 @@ class TLiveRender {
   // The frame (as the camera delivered it) decoded by its stream code,
   // demosaiced by mode, corrected, drawn and handed to the waiting
   // requests; false when it is not drawn (unknown code, a size outside the
-  // sensor, too few bytes).
+  // sensor, too few bytes, a size the mode's demosaic refuses).
   bool RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                    std::int32_t width, std::int32_t height, std::int32_t mode);
 

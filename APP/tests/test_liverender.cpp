@@ -3,6 +3,7 @@
 // requests without an outlet are only cleared.
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QStringList>
 
 #include <vector>
@@ -77,6 +78,34 @@ TEST(LiveRender, EachOutletGetsItsPartOfTheFrame) {
     EXPECT_FALSE(render.CopyPending || render.SavePending || render.CorrectionToolPending);
     EXPECT_EQ(render.FrameCount, 2);
   }
+}
+
+// A frame the mode's demosaic refuses (odd sizes, or below 4 for the
+// interpolating families) is no picture of its own: the requests wait,
+// nothing is handed on or counted, and the next frame drawn serves them.
+TEST(LiveRender, FramesWithoutAPictureServeNoRequest) {
+  TestApplication();
+  const std::vector<std::uint8_t> frame(64 * 64, 0x77);
+  TLiveRender render;
+  render.FillDisplayTables();
+  QStringList calls;
+  render.Outlets.copy = [&](int, int, const std::uint8_t*, const TBitmapInfo&) { calls << "copy"; };
+  render.Outlets.save = [&](int, int, const std::uint8_t*) { calls << "save"; };
+  render.Outlets.correctionTool = [&](int, int, const std::uint8_t*) { calls << "tool"; };
+  render.Outlets.rgbHistogram = [&](const TRenderFrame&) { calls << "rgb"; };
+  render.RGBHistogramOn = render.CopyPending = render.SavePending = render.CorrectionToolPending =
+      true;
+  for (std::int32_t mode = 1; mode <= 7; ++mode)
+    for (const QSize size : {QSize(33, 32), QSize(32, 33), QSize(63, 63), QSize(2, 2)}) {
+      if (size.width() == 2 && (mode < 4 || mode > 6)) continue;
+      EXPECT_FALSE(render.RenderFrame(1, frame.data(), 64 * 64, size.width(), size.height(), mode))
+          << mode << " " << size.width() << "x" << size.height();
+    }
+  EXPECT_EQ(calls, QStringList());
+  EXPECT_EQ(render.FrameCount, 0);
+  ASSERT_TRUE(render.RenderFrame(1, frame.data(), 32 * 32, 32, 32, 1));
+  EXPECT_EQ(calls, (QStringList{"copy", "save", "tool", "rgb"}));
+  EXPECT_EQ(render.FrameCount, 1);
 }
 
 }  // namespace

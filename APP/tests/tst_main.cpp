@@ -253,10 +253,13 @@ class TestMainWindow : public QObject {
   }
 
   void toolButtonsCanBeToldApartAndRead() {
-    // The capital letters of the words "AVI" and "RAW": 7 pixels, where a
-    // word squeezed into the square was 5.
-    const QString problem = ToolBarPicturesProblem(
-        *MainForm->ToolBar, {QStringLiteral("btVideoCapture"), QStringLiteral("btRAWCapture")}, 7);
+    // The capital letters of the words "AVI" and "RAW" and the digits of
+    // "1:1": 7 pixels, where a word squeezed into the square was 5 or 6.
+    const QString problem =
+        ToolBarPicturesProblem(*MainForm->ToolBar,
+                               {QStringLiteral("btVideoCapture"), QStringLiteral("btRAWCapture"),
+                                QStringLiteral("btZoom")},
+                               7);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 

@@ -89,27 +89,51 @@ class TestTextsFit : public QObject {
                             .arg(last->geometry().right())
                             .arg(grip->geometry().left())));
 
-    // The histogram panels at their widest: the last bin and the whole
-    // range of 12-bit samples in the RAW window, narrowed back to 256
-    // drawn bins, and of 8-bit values in the RGB window.
-    const std::pair<THistogramForm*, QStringList> histograms[] = {
-        {HistogramFormRAW, {"Min:4095", "Avg:4095.00", "Max:4095", "Delta:4096", "Avg:2047.50"}},
-        {HistogramFormRGB, {"Min:255", "Avg:255.00", "Max:255", "Delta:256", "Avg:127.50"}}};
-    HistogramFormRAW->SetBits(8);
-    for (const auto& [form, texts] : histograms) {
-      form->show();
+    // The histogram panels at their widest, the last bin and the whole
+    // range: the RAW window's 8-, 10- and 12-bit samples, and the RGB
+    // window's 8-bit values; each window as wide as its paint box and its
+    // frame (client width 258 at 256 bins, 1026 at 1024).
+    const struct {
+      THistogramForm* form;
+      std::int32_t bits;  // the RAW window's
+      int width;
+      QStringList texts;
+    } histograms[] = {
+        {HistogramFormRAW,
+         12,
+         1026,
+         {"Min:4095", "Avg:4095.00", "Max:4095", "Delta:4096", "Avg:2047.50"}},
+        {HistogramFormRAW,
+         10,
+         1026,
+         {"Min:1023", "Avg:1023.00", "Max:1023", "Delta:1024", "Avg:511.50"}},
+        {HistogramFormRAW, 8, 258, {"Min:255", "Avg:255.00", "Max:255", "Delta:256", "Avg:127.50"}},
+        {HistogramFormRAW, 12, 1026, {"Min:4095", "Avg:4095.00", "Max:4095", "Delta:4096"}},
+        {HistogramFormRAW, 8, 258, {"Min:255", "Avg:255.00", "Max:255", "Delta:256"}},
+        {HistogramFormRGB,
+         0,
+         258,
+         {"Min:255", "Avg:255.00", "Max:255", "Delta:256", "Avg:127.50"}}};
+    for (const auto& h : histograms) {
+      if (h.form == HistogramFormRAW) HistogramFormRAW->SetBits(h.bits);
+      h.form->show();
       QCoreApplication::processEvents();
+      if (h.form->width() != h.width)
+        cut << QStringLiteral("%1 at %2 bits: %3 wide")
+                   .arg(h.form->objectName())
+                   .arg(h.bits)
+                   .arg(h.form->width());
       for (int i = 0; i < 4; ++i) {
-        auto* panel = form->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
-        for (const QString& text : texts) {
+        auto* panel = h.form->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        for (const QString& text : h.texts) {
           if (!text.startsWith(QStringList{"Min:", "Avg:", "Max:", "Delta:"}[i])) continue;
           cut << textfit::CutWhenShown(panel, text);
           // Inside the window: no panel runs past its right edge.
-          if (panel->mapTo(form, QPoint(panel->width(), 0)).x() > form->width())
+          if (panel->mapTo(h.form, QPoint(panel->width(), 0)).x() > h.form->width())
             cut << QStringLiteral("%1 past the window").arg(text);
         }
       }
-      form->hide();
+      h.form->hide();
     }
 
     // Edits that show numbers: the frame wait timeout after "Set" and the

@@ -70,9 +70,11 @@ TEST_F(ProgramTest, ToolButtonsCanBeToldApartAndRead) {
   CreateForms({QStringLiteral("QDVView"), SamplePath(SampleName(SampleFiles[1]))});
   AppForm->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(AppForm));
-  // The capital letters of the word "AVI": 7 pixels, where a word squeezed
-  // into the square was 5.
-  EXPECT_EQ(ToolBarPicturesProblem(*AppForm->ToolBar, {QStringLiteral("bSaveAVI")}, 7), QString());
+  // The capital letters of the word "AVI" and the digits of "1:1": 7
+  // pixels, where a word squeezed into the square was 5 or 6.
+  EXPECT_EQ(ToolBarPicturesProblem(*AppForm->ToolBar,
+                                   {QStringLiteral("bSaveAVI"), QStringLiteral("bZoom")}, 7),
+            QString());
 }
 
 TEST_F(ProgramTest, AnEscapingExceptionIsShownAndTheProgramGoesOn) {

@@ -2,8 +2,11 @@
 // stands in for the main form. Hostile and damaged files opened and stepped,
 // the exact picture and display size handed to the view, conversions that
 // end well or fail, and playback driving the session from its thread.
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <functional>
 
@@ -243,6 +246,71 @@ TEST_F(SessionTest, ConversionsReportHowTheyEndedAndRewind) {
     EXPECT_FALSE(session.Converting());
     // Back at record 1 either way.
     EXPECT_EQ(session.FrameCounter, 1);
+  }
+}
+
+// Frames the render cannot draw a picture of: Save Frame, Copy Frame and
+// Save AVI each say why, with the same text, and write or copy nothing; a
+// frame it draws is written and copied (the checks can see an export).
+TEST_F(SessionTest, ExportsOfFramesNotDrawnSayWhyAndWriteNothing) {
+  const QString header = QStringLiteral("Error RAW header:%1");
+  const QString record = QStringLiteral("Error read file:%1");
+  struct Case {
+    std::int32_t status, width, height, mode;
+    std::uint32_t recordBytes;
+    QString error;  // empty: drawn and exported
+  };
+  std::vector<Case> cases;
+  for (std::int32_t mode = 1; mode <= 7; ++mode) {
+    cases.push_back({1, 321, 181, mode, 321 * 181, header});
+    cases.push_back({1, 320, 181, mode, 320 * 181, header});
+    cases.push_back({1, 321, 180, mode, 321 * 180, header});
+  }
+  cases.push_back({2, 321, 180, 4, 321 * 180 * 3 / 2, header});
+  cases.push_back({4, 320, 181, 5, 320 * 181 * 5 / 4, header});
+  for (std::int32_t mode : {0, 1, 7}) {
+    cases.push_back({1, 0, 8, mode, 16, header});
+    cases.push_back({1, 16, 0, mode, 16, header});
+  }
+  cases.push_back({1, 16, 8, 0, 10, record});  // a record too short for the frame
+  cases.push_back({1, 16, 8, 1, 10, record});
+  cases.push_back({1, 16, 8, 1, 128, QString()});
+  cases.push_back({1, 16, 8, 0, 128, QString()});
+
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.status << ", " << c.width << " x " << c.height
+                                    << ", mode " << c.mode << ", record " << c.recordBytes);
+    const QString out = dir.filePath(QStringLiteral("out%1/").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(out));
+    Open(Write(QStringLiteral("case%1.raw").arg(n), MakeHeader(c.status, c.width, c.height),
+               {{c.recordBytes, Filled(c.recordBytes, 0x5a)}}));
+    session.WorkDir = out;
+    session.SetDebayerMode(c.mode);
+    session.NextFrame();
+    view.Take();
+    const QStringList said =
+        c.error.isEmpty() ? QStringList() : QStringList{"Error|" + c.error.arg(session.FileName)};
+
+    session.SaveFrame();
+    EXPECT_EQ(view.Take(), said) << "Save Frame";
+    clipboard->setText(QStringLiteral("kept"));
+    session.CopyFrame();
+    EXPECT_EQ(view.Take(), said) << "Copy Frame";
+    EXPECT_EQ(clipboard->mimeData()->hasImage(), c.error.isEmpty());
+    if (!c.error.isEmpty()) {
+      EXPECT_EQ(clipboard->text(), QStringLiteral("kept"));
+    }
+    ConvertToAVI(session);
+    const QStringList converted = view.Take();
+    if (c.error.isEmpty()) {
+      EXPECT_TRUE(converted.value(0).startsWith(QStringLiteral("Message|Convert from")));
+    } else {
+      EXPECT_EQ(converted, said) << "Save AVI";
+    }
+    const QStringList exported{"FRAME_0000.BMP", "VIDEO_0000-PART-0000.AVI"};
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), c.error.isEmpty() ? exported : QStringList());
   }
 }
 

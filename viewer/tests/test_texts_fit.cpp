@@ -66,26 +66,39 @@ TEST_F(TextsFitTest, WidestValuesFit) {
   cut << textfit::CutWhenShown(counter, TViewerSession::FrameCounterText(INT32_MAX));
   EXPECT_GT(counter->width(), form->StatusBar->width() / 2);
 
-  // Histogram panels: the frame histogram's 256 values in panels 0 to 3,
-  // the RAW histogram's 4096 in panels 4 to 7, with the window at its
-  // narrowest (8-bit frames), and the texts of a histogram without counts.
+  // Histogram panels: the frame histogram's 256 values in panels 0 to 3
+  // (it is fed only pictures drawn, never empty ones) and the RAW
+  // histogram's in panels 4 to 7 (256, 1024 or 4096 values by the frame's
+  // bits), with the texts of a RAW histogram without counts; the window as
+  // wide as its two boxes: 515 pixels at 8 bits, 1283 at 10 and 12.
+  const QStringList rgb[4] = {
+      {"Min:255"}, {"Avg:255.00", "Avg:127.50"}, {"Max:255"}, {"Delta:256"}};
   const struct {
-    int panel;
-    const char* text;
-  } panels[] = {{0, "Min:255"},  {0, "Min:256"},  {1, "Avg:255.00"},  {1, "Avg:-"},
-                {2, "Max:255"},  {2, "Max:-1"},   {3, "Delta:256"},   {3, "Delta:-256"},
-                {4, "Min:4095"}, {4, "Min:4096"}, {5, "Avg:4095.00"}, {5, "Avg:2047.50"},
-                {6, "Max:4095"}, {6, "Max:-1"},   {7, "Delta:4096"},  {7, "Delta:-4096"}};
-  histogram->SetRAWBits(8);
-  histogram->show();
-  QCoreApplication::processEvents();
-  for (const auto& p : panels) {
-    auto* panel =
-        histogram->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(p.panel));
-    cut << textfit::CutWhenShown(panel, QString::fromLatin1(p.text));
-    // Inside the window, and apart from its neighbour.
-    EXPECT_LE(panel->mapTo(histogram.get(), QPoint(panel->width(), 0)).x(), histogram->width())
-        << p.text;
+    std::int32_t bits;
+    int width;
+    QStringList raw[4];
+  } depths[] = {
+      {8, 515, {{"Min:256"}, {"Avg:255.00", "Avg:-"}, {"Max:255", "Max:-1"}, {"Delta:-256"}}},
+      {10, 1283, {{"Min:1024"}, {"Avg:1023.00"}, {"Max:1023", "Max:-1"}, {"Delta:-1024"}}},
+      {12, 1283, {{"Min:4095", "Min:4096"}, {"Avg:4095.00"}, {"Max:4095"}, {"Delta:-4096"}}},
+  };
+  // From the widest back to the narrowest, and the narrowest again.
+  for (int k : {2, 1, 0, 2, 0}) {
+    const auto& d = depths[k];
+    histogram->SetRAWBits(d.bits);
+    histogram->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(histogram->width(), d.width) << d.bits;
+    for (int panel = 0; panel < 8; ++panel) {
+      auto* label =
+          histogram->StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+      for (const QString& text : panel < 4 ? rgb[panel] : d.raw[panel - 4]) {
+        cut << textfit::CutWhenShown(label, text);
+        // Inside the window, and apart from its neighbour.
+        EXPECT_LE(label->mapTo(histogram.get(), QPoint(label->width(), 0)).x(), histogram->width())
+            << text.toStdString() << " at " << d.bits << " bits";
+      }
+    }
   }
   cut.removeAll(QString());
   EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
