@@ -66,8 +66,13 @@ class TAVICapture {
     mode_ = render_.DebayerMode;
     const QString folder =
         app_.SettingsView != nullptr ? app_.SettingsView->CapturePath() : QString();
-    fileName_ = app_.NextCaptureFileName(folder + QStringLiteral("VIDEO_"), QStringLiteral(".AVI"),
-                                         app_.Captures.AVICounter);
+    const TFreeName free = app_.NextCaptureFileName(
+        folder + QStringLiteral("VIDEO_"), QStringLiteral(".AVI"), app_.Captures.AVICounter);
+    if (!free.Found()) {
+      ShowCaptureError(free.why);
+      return false;
+    }
+    fileName_ = free.name;
     const std::uint32_t rate = platform::AVIStreamRate(app_.GetFrameRate(), RateScale,
                                                        platform::AVIRateRounding::HalvesToEven);
     if (AVIOpen(fileName_, PictureExtent(mode_, SizeX()), PictureExtent(mode_, SizeY()), FrameBits,

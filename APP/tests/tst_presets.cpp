@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -74,6 +75,21 @@ QByteArray WithEntry(const QByteArray& file, const char* name, const char* value
       result += value != nullptr ? QByteArray(name) + '=' + value + "\r\n" : QByteArray();
     else
       result += line + '\n';
+  }
+  return result;
+}
+
+// The file with one entry's value replaced (also by bytes holding a NUL),
+// or the entry left out.
+QByteArray WithValue(const QByteArray& file, const QByteArray& name,
+                     const std::optional<QByteArray>& value) {
+  QByteArray result;
+  for (const QByteArray& line : file.split('\n')) {
+    if (line.isEmpty()) continue;
+    if (!line.startsWith(name + '='))
+      result += line + '\n';
+    else if (value)
+      result += name + '=' + *value + "\r\n";
   }
   return result;
 }
@@ -334,9 +350,11 @@ class TestPresets : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
-  // A preset with one entry wrong, for every entry the load reads: the
-  // conversion error of that entry, and nothing applied: no control, no
-  // sensor register, no setting of the controller, no capture folder.
+  // A preset with one entry wrong, for every entry the load reads: a
+  // number that is none (also one cut by a NUL), a real number missing or
+  // empty, a capture folder with a NUL. The box gives the conversion error,
+  // the entry and the file, and nothing is applied: no control, no sensor
+  // register, no setting of the controller, no capture folder.
   void aPresetWithOneWrongEntryChangesNothing() {
     SetUpState();
     const QByteArray base = Saved();
@@ -346,29 +364,44 @@ class TestPresets : public QObject {
     const TPresetValues before = SettingsForm->CollectPreset();
     const std::int32_t zoom = AppCommand->Render.Zoom, limit = AppCommand->Captures.Frames2Capture;
     const QStringList reals = {"FrameRate", "ExpMs"};
-    QStringList wrong = EntryNames;
-    wrong.removeAll("Capture File Path");  // texts: any value will do
-    wrong.removeAll("Frames2Capture");
+    QStringList numbers = EntryNames;
+    numbers.removeAll("Capture File Path");  // texts: any value will do
+    numbers.removeAll("Frames2Capture");
+    const QByteArray nul(
+        "1\0"
+        "2",
+        3);
     struct Case {
       QString name;
-      const char* value;  // nullptr: the entry left out
+      std::optional<QByteArray> value;  // none: the entry left out
+      QString error;                    // the first line of the box
+    };
+    const auto notANumber = [&](const QString& name, const QString& shown) {
+      return reals.contains(name) ? "'" + shown + "' is not a valid floating point value"
+                                  : "'" + shown + "' is not a valid integer value";
     };
     QList<Case> cases;
-    for (const QString& name : wrong) cases.append({name, "12x"});
-    cases.append({QStringLiteral("FrameRate"), nullptr});
-    cases.append({QStringLiteral("SizeX"), "99999999999999999999"});
-    cases.append({QStringLiteral("Gain"), "4294967295"});
+    for (const QString& name : numbers) {
+      cases.append({name, "12x", notANumber(name, "12x")});
+      cases.append({name, nul, notANumber(name, "1?2")});
+    }
+    for (const QString& name : reals) {
+      cases.append({name, std::nullopt, notANumber(name, "")});
+      cases.append({name, "", notANumber(name, "")});
+    }
+    cases.append({"SizeX", "99999999999999999999", notANumber("SizeX", "99999999999999999999")});
+    cases.append({"Gain", "4294967295", notANumber("Gain", "4294967295")});
+    cases.append({"Capture File Path", QByteArray("/tmp/a\0b/", 9),
+                  "The folder \"/tmp/a?b/\" cannot be used: its name holds a NUL or a line break"});
     for (const Case& c : cases) {
       messages_.clear();
       camera_->ResetRequestCounts();
       const QByteArray name = c.name.toLatin1();
-      QCOMPARE((std::pair{c.name, Load(WithEntry(base, name.constData(), c.value))}),
+      QCOMPARE((std::pair{c.name, Load(WithValue(base, name, c.value))}),
                (std::pair{c.name, TPresetLoad::Stopped}));
-      const QString shown = c.value == nullptr ? QString() : QLatin1String(c.value);
-      const QString expected = reals.contains(c.name)
-                                   ? "'" + shown + "' is not a valid floating point value"
-                                   : "'" + shown + "' is not a valid integer value";
-      QCOMPARE(messages_, QStringList{expected});
+      // The box names the entry as the load looks it up.
+      const QString looked = c.name == "outMode" ? QStringLiteral("OutMode") : c.name;
+      QCOMPARE(messages_, QStringList{c.error + "\nEntry \"" + looked + "\" of \"load.pre\""});
       QVERIFY2(camera_->SensorRegisterWrites().empty(), name.constData());
       QVERIFY2(SettingsForm->CollectPreset() == before, name.constData());
       QVERIFY2(AppCommand->Render.Zoom == zoom && AppCommand->Captures.Frames2Capture == limit,
@@ -477,14 +510,16 @@ class TestPresets : public QObject {
     const DirectDriver driver;
     QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{1});
     QCOMPARE(Load(WithEntry(base, "FrameRate", nullptr)), TPresetLoad::Stopped);
-    QCOMPARE(messages_, QStringList{"'' is not a valid floating point value"});
+    QCOMPARE(messages_, QStringList{"'' is not a valid floating point value\n"
+                                    "Entry \"FrameRate\" of \"load.pre\""});
     QCOMPARE(AppCommand->Render.Zoom, 1);  // the entries before it are not applied either
     QVERIFY(!SettingsForm->cbGammaCorrection->isChecked());
     QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{1});
     QCOMPARE(SettingsForm->tbInterPacketDelay->value(), 0);
     QCOMPARE(SettingsForm->rgDebayer->ItemIndex(), 0);
     QCOMPARE(Load(WithEntry(base, "ExpMs", "1,5")), TPresetLoad::Stopped);
-    QCOMPARE(messages_.last(), QStringLiteral("'1,5' is not a valid floating point value"));
+    QCOMPARE(messages_.last(), QStringLiteral("'1,5' is not a valid floating point value\n"
+                                              "Entry \"ExpMs\" of \"load.pre\""));
   }
 
   void loadingIsRefusedWhileACaptureRuns() {
@@ -577,8 +612,8 @@ class TestPresets : public QObject {
       MainForm->SavePreset1->trigger();
       closing = StandardErrorOf([] { SaveClosingPreset(MainForm, false); });
     }
-    QCOMPARE(messages_,
-             QStringList{"Profile : " + path + " not stored: the file could not be written"});
+    QCOMPARE(messages_, QStringList{"Profile : " + path +
+                                    " not stored: the file could not be written (File too large)"});
     // The closing save has no window left: one line on standard error.
     QCOMPARE(closing, "The settings were not saved to \"" +
                           QFile::encodeName(QDir::current().absoluteFilePath("qdv47b5.pre")) +

@@ -29,12 +29,14 @@ TEST(ExportNames, PartNamesAndFreeNumbers) {
   QFile(prefix + QStringLiteral("0000-PART-0000.AVI")).open(QIODevice::WriteOnly);
   QFile(prefix + QStringLiteral("0001-PART-0003.AVI")).open(QIODevice::WriteOnly);
   std::int32_t counter = 0;
-  EXPECT_EQ(NextFreeAVIFileName(prefix, counter), prefix + QStringLiteral("0002-PART-0000.AVI"));
+  EXPECT_EQ(NextFreeAVIFileName(prefix, counter).name,
+            prefix + QStringLiteral("0002-PART-0000.AVI"));
   EXPECT_EQ(counter, 2);
   // So is it by a folder or a dangling link of a part's name.
   QDir(dir.path()).mkdir(QStringLiteral("VIDEO_0002-PART-0001.AVI"));
   QFile::link(dir.filePath(QStringLiteral("gone")), prefix + QStringLiteral("0003-PART-0000.AVI"));
-  EXPECT_EQ(NextFreeAVIFileName(prefix, counter), prefix + QStringLiteral("0004-PART-0000.AVI"));
+  EXPECT_EQ(NextFreeAVIFileName(prefix, counter).name,
+            prefix + QStringLiteral("0004-PART-0000.AVI"));
   EXPECT_EQ(counter, 4);
 }
 
