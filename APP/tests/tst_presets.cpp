@@ -409,6 +409,109 @@ class TestPresets : public QObject {
     }
   }
 
+  // An entry of an integer or a flag that a file lacks (a file of an older
+  // version) or holds empty keeps its setting; every other entry is applied
+  // and nothing is said. A file without "WinState" and "WinIconic" loads
+  // whole. The settings are read back from the camera and the controls.
+  void entriesAFileLacksKeepTheirSettings() {
+    const DirectDriver driver;
+    ViewPortRecord before{};
+    GetViewPort(driver.handle, &before);
+    ViewPortRecord small = before;
+    small.SizeX = 640;
+    small.SizeY = 480;
+    small.StartX = small.StartY = 0;
+    UpdateViewPort(driver.handle, &small);
+    MainForm->setWindowState(Qt::WindowNoState);
+    SetUpState();  // away from the values a field holds before it is read
+    const QByteArray a = Saved();
+    const QByteArray exposure = Entry(a, "Exposure") == "100" ? "120" : "100";
+    const QByteArray frequency = Entry(a, "Frequency") == "3" ? "5" : "3";
+    const std::pair<const char*, QByteArray> changes[] = {
+        {"Gain", "-500"},    {"outMode", "3"},         {"Frequency", frequency},
+        {"IPDelay", "1000"}, {"BayerAlgIndex", "6"},   {"SaveImageMode", "0"},
+        {"ZoomValue", "2"},  {"Gamma", "0"},           {"SDRAM", "1"},
+        {"UseEscKey", "1"},  {"Frames2Capture", "17"}, {"Exposure", exposure},
+        {"SizeX", "800"},    {"SizeY", "600"},         {"StartX", "64"},
+        {"StartY", "32"},    {"OffsetX", "5"},         {"OffsetY", "6"},
+        {"res1", "11"},      {"res6", "16"},           {"WinState", "2"}};
+    QByteArray b = a;
+    for (const auto& [name, value] : changes) b = WithValue(b, name, value);
+    const auto region = [&driver](std::uint32_t ViewPortRecord::*field) {
+      return [&driver, field] {
+        ViewPortRecord r{};
+        GetViewPort(driver.handle, &r);
+        return QString::number(r.*field);
+      };
+    };
+    using Reading = std::function<QString()>;
+    const std::pair<QString, Reading> settings[] = {
+        {"Gain", [] { return QString::number(SettingsForm->tbGain->value()); }},
+        {"outMode", [] { return QString::number(SettingsForm->cbOutputMode->currentIndex()); }},
+        {"Frequency", [&] { return QString::number(driver.Read(GetFrequency)); }},
+        {"IPDelay", [&] { return QString::number(driver.Read(GetInterPacketGapDelay)); }},
+        {"BayerAlgIndex", [] { return QString::number(SettingsForm->rgDebayer->ItemIndex()); }},
+        {"SaveImageMode",
+         [] { return QString::number(SettingsForm->rgSaveImageMode->ItemIndex()); }},
+        {"ZoomValue", [] { return QString::number(AppCommand->Render.Zoom); }},
+        {"Gamma", [] { return QString::number(SettingsForm->cbGammaCorrection->isChecked()); }},
+        {"SDRAM", [&] { return QString::number(driver.Read(GetSDRAMStatus)); }},
+        {"UseEscKey", [] { return QString::number(SettingsForm->cbUnlimitedFrames->isChecked()); }},
+        {"Exposure", [&] { return QString::number(driver.Read(GetExposure)); }},
+        {"SizeX", region(&ViewPortRecord::SizeX)},
+        {"SizeY", region(&ViewPortRecord::SizeY)},
+        {"StartX", region(&ViewPortRecord::StartX)},
+        {"StartY", region(&ViewPortRecord::StartY)},
+        {"OffsetX", region(&ViewPortRecord::OffsetX)},
+        {"OffsetY", region(&ViewPortRecord::OffsetY)},
+        {"res1", region(&ViewPortRecord::res1)},
+        {"res6", region(&ViewPortRecord::res6)},
+        {"WinState", [] { return QString::number(MainForm->isMaximized()); }},
+        {"Capture File Path", [] { return SettingsForm->edPath->text(); }}};
+    const auto state = [&] {
+      QMap<QString, QString> values;
+      for (const auto& [name, read] : settings) values[name] = read();
+      return values;
+    };
+    const auto loadOverA = [&](const QByteArray& file) {
+      MainForm->setWindowState(Qt::WindowNoState);
+      if (Load(a) != TPresetLoad::Loaded) return TPresetLoad::Stopped;
+      return Load(file);
+    };
+    QCOMPARE(loadOverA(a), TPresetLoad::Loaded);
+    const QMap<QString, QString> stateA = state();
+    QCOMPARE(loadOverA(b), TPresetLoad::Loaded);
+    const QMap<QString, QString> stateB = state();
+    for (const auto& [name, read] : settings)  // each change shows
+      QVERIFY2(name == "Capture File Path" || stateA[name] != stateB[name], qPrintable(name));
+
+    QStringList lacking = EntryNames;
+    for (const char* name : {"Capture File Path", "Frames2Capture", "FrameRate", "ExpMs"})
+      lacking.removeAll(name);
+    for (const QString& name : lacking) {
+      for (const std::optional<QByteArray>& value : {std::optional<QByteArray>(), {""}}) {
+        const QString trace = name + (value ? " empty" : " missing");
+        messages_.clear();
+        QCOMPARE((std::pair{trace, loadOverA(WithValue(b, name.toLatin1(), value))}),
+                 (std::pair{trace, TPresetLoad::Loaded}));
+        QVERIFY2(messages_.isEmpty(), qPrintable(trace));
+        QMap<QString, QString> expected = stateB;
+        if (expected.contains(name)) expected[name] = stateA[name];
+        QCOMPARE((std::pair{trace, state()}), (std::pair{trace, expected}));
+      }
+    }
+    // A file of an older version, without the window's state.
+    QCOMPARE(loadOverA(WithValue(WithValue(b, "WinState", {}), "WinIconic", {})),
+             TPresetLoad::Loaded);
+    QMap<QString, QString> older = stateB;
+    older["WinState"] = stateA["WinState"];
+    QCOMPARE(state(), older);
+    QVERIFY(messages_.isEmpty());
+    MainForm->setWindowState(Qt::WindowNoState);
+    QCOMPARE(Load(a), TPresetLoad::Loaded);
+    UpdateViewPort(driver.handle, &before);
+  }
+
   // The value type holds every entry: parse, write and parse again give the
   // same values and the same bytes.
   void valuesRoundTripThroughTheirText() {
