@@ -728,6 +728,72 @@ class TestPresets : public QObject {
     QFile::remove(QStringLiteral("qdv47b5.pre"));
   }
 
+  // Run by a user who may not write the file in place (read-only, another
+  // user's), neither save replaces it: "Save Preset" says why in its box,
+  // the closing save on standard error. A private preset stays private.
+  void aPresetIsReplacedOnlyWhereTheUserCouldWriteIt() {
+    constexpr uid_t user = 65534;  // nobody
+    if (::geteuid() != 0) QSKIP("becoming another user needs root");
+    QTemporaryDir home;
+    QVERIFY(::chown(QFile::encodeName(home.path()).constData(), user, user) == 0 &&
+            ::chmod(QFile::encodeName(home.path()).constData(), 0755) == 0);
+    const QByteArray old = "Gain=7\r\nFrameRate=12.5\r\n";
+    const struct {
+      const char* name;
+      uid_t owner;
+      mode_t mode;
+    } files[] = {
+        {"readonly.pre", user, 0444}, {"private.pre", user, 0600}, {"qdv47b5.pre", 0, 0644}};
+    for (const auto& f : files) {
+      const QByteArray path = QFile::encodeName(home.filePath(QLatin1String(f.name)));
+      WriteAll(QString::fromLocal8Bit(path), old);
+      QVERIFY(::chown(path.constData(), f.owner, f.owner) == 0 &&
+              ::chmod(path.constData(), f.mode) == 0);
+    }
+    QString chosen;
+    const ScopedFileDialogRunner runner([&](QFileDialog& d) {
+      d.selectFile(home.filePath(chosen));
+      return true;
+    });
+    const ScopedQuestionSink replace([](const QString&) { return true; });
+    QByteArray closing;
+    {
+      // Effective user only, so that the test takes back root, and then its
+      // own folder, afterwards.
+      struct AsUser {
+        QString folder = QDir::currentPath();
+        bool ok = ::setresgid(-1, user, -1) == 0 && ::setresuid(-1, user, -1) == 0;
+        ~AsUser() {
+          if (::setresuid(-1, 0, -1) != 0 || ::setresgid(-1, 0, -1) != 0) std::abort();
+          QDir::setCurrent(folder);
+        }
+      } const asUser;
+      QVERIFY(asUser.ok && QDir::setCurrent(home.path()));
+      for (const char* name : {"readonly.pre", "private.pre"}) {
+        chosen = QLatin1String(name);
+        MainForm->SavePreset1->trigger();
+      }
+      closing = StandardErrorOf([] { SaveClosingPreset(MainForm, false); });
+    }
+    QCOMPARE(messages_, (QStringList{"Profile : " + home.filePath("readonly.pre") +
+                                         " not stored: the file could not be written "
+                                         "(Permission denied)",
+                                     "Profile : " + home.filePath("private.pre") + "  Stored OK"}));
+    QCOMPARE(closing, "The settings were not saved to \"" +
+                          QFile::encodeName(home.filePath("qdv47b5.pre")) +
+                          "\": Permission denied\n");
+    for (const auto& f : files) {
+      struct stat after {};
+      QVERIFY(::stat(QFile::encodeName(home.filePath(QLatin1String(f.name))).constData(), &after) ==
+              0);
+      QCOMPARE((std::pair{f.name, after.st_mode & 07777}), (std::pair{f.name, f.mode}));
+      QCOMPARE((std::pair{f.name, after.st_uid}), (std::pair{f.name, f.owner}));
+      const bool replaced = ReadAll(home.filePath(QLatin1String(f.name))) != old;
+      QCOMPARE((std::pair{f.name, replaced}), (std::pair{f.name, f.mode == 0600}));
+    }
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+  }
+
   // A FIFO, a device or a huge file as the start-up preset or as the file of
   // register sets: the start-up goes on with the error box, and the register
   // sets read as none; nothing blocks and nothing is read into memory. The
