@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QUrl>
 
 #include <cstring>
@@ -12,7 +11,6 @@
 
 #include "common/Format.h"
 #include "imaging/streamformat.h"
-#include "platform/newfile.h"
 
 TAppCommand* AppCommand = nullptr;
 TCamera* CameraDevice = nullptr;
