@@ -119,16 +119,7 @@ class TRAWCapture {
   // The next free name in the capture folder; false, with the reason shown,
   // where none can be had.
   bool ChooseFileName() {
-    const QString folder =
-        app_.SettingsView != nullptr ? app_.SettingsView->CapturePath() : QString();
-    const TFreeName free = app_.NextCaptureFileName(
-        folder + QStringLiteral("VIDEO_"), QStringLiteral(".RAW"), app_.Captures.RAWCounter);
-    if (!free.Found()) {
-      ShowCaptureError(free.why);
-      return false;
-    }
-    fileName_ = free.name;
-    return true;
+    return ChooseVideoFileName(app_, QStringLiteral(".RAW"), app_.Captures.RAWCounter, fileName_);
   }
 
   // The file with its whole header gets its name; a name taken meanwhile
