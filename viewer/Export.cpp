@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "common/Format.h"
-#include "platform/newfile.h"
 
 namespace {
 
@@ -24,10 +23,6 @@ void ReportResult(int error) {
 }
 
 }  // namespace
-
-bool FileNameTaken(const QString& name) {
-  return platform::NameTaken(QFile::encodeName(name).constData());
-}
 
 TFreeName NextFreeFileName(const QString& prefix, const QString& suffix, std::int32_t& counter) {
   return NextFreeName([&](std::int32_t number) { return prefix + FourDigits(number) + suffix; },

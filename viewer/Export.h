@@ -11,9 +11,6 @@
 #include "common/FreeName.h"
 #include "platform/avifile.h"
 
-// Whether a file (or a link, even a dangling one) of that name exists.
-bool FileNameTaken(const QString& name);
-
 // prefix + counter as at least four digits + suffix, for the first counter
 // from its value on whose name is not taken; counter stays at that number.
 // The search is bounded (NextFreeName): where it finds no name, the result
