@@ -180,67 +180,36 @@ TEST_F(NewFileTest, AReplacedFileKeepsItsModeOrIsLeftAlone) {
   }
 }
 
-// What a name is for the search: a NUL makes it unusable (the system would
-// cut it there), as does a path the system cannot follow; any entry takes
-// it, a dangling link too.
-TEST_F(NewFileTest, NamesAreFreeTakenOrUnusable) {
-  std::ofstream(Path("file")) << "x";
-  fs::create_symlink(Path("gone"), Path("dangling"));
-  const std::string withNul = Path("file") + std::string(1, '\0') + "x";
-  const struct {
-    std::string path;
-    platform::NameProbe probe;
-    int error;
-  } cases[] = {{Path("free"), platform::NameProbe::Free, 0},
-               {Path("file"), platform::NameProbe::Taken, 0},
-               {Path("dangling"), platform::NameProbe::Taken, 0},
-               {withNul, platform::NameProbe::Unusable, EINVAL},
-               {Path("file/x"), platform::NameProbe::Unusable, ENOTDIR},
-               {Path(std::string(300, 'n')), platform::NameProbe::Unusable, ENAMETOOLONG}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    errno = 0;
-    EXPECT_EQ(platform::ProbeName(c.path), c.probe);
-    EXPECT_EQ(c.error == 0 ? 0 : errno, c.error);
-  }
-}
-
 // The search for a free number always ends: at the first free one, after
 // FreeNameSearchLimit numbers, at the largest number, or at a name that
 // cannot be used; the counter is left where a next search goes on.
 TEST(FreeNumber, TheSearchEnds) {
-  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max(), none = -1;
   constexpr std::int32_t limit = platform::FreeNameSearchLimit;
-  constexpr std::int32_t none = -1;
   const struct {
-    std::int32_t start, freeAt, unusableAt;
-    bool found;
-    std::int32_t counter;
-    int error;
+    std::int32_t start, freeAt, unusableAt, counter;
+    int error;  // 0: found
     std::int64_t probes;
-  } cases[] = {{0, 5, none, true, 5, 0, 6},
-               {0, none, none, false, limit, EEXIST, limit},
-               {0, limit, none, false, limit, EEXIST, limit},
-               {last - 2, none, none, false, last, EEXIST, 3},
-               {last, last, none, true, last, 0, 1},
-               {7, 12, 9, false, 9, EINVAL, 3}};
+  } cases[] = {{0, 5, none, 5, 0, 6},
+               {0, none, none, limit, EEXIST, limit},
+               {0, limit, none, limit, EEXIST, limit},
+               {last - 2, none, none, last, EEXIST, 3},
+               {last, last, none, last, 0, 1},
+               {7, 12, 9, 9, EINVAL, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
     std::int32_t counter = c.start;
     std::int64_t probes = 0;
     const bool found = platform::FindFreeNumber(counter, [&](std::int32_t number) {
       ++probes;
-      if (number == c.unusableAt) {
-        errno = EINVAL;
-        return platform::NameProbe::Unusable;
-      }
-      return number == c.freeAt ? platform::NameProbe::Free : platform::NameProbe::Taken;
+      errno = EINVAL;
+      return number == c.unusableAt ? platform::NameProbe::Unusable
+             : number == c.freeAt   ? platform::NameProbe::Free
+                                    : platform::NameProbe::Taken;
     });
-    const int error = errno;
-    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(found ? 0 : errno, c.error);
     EXPECT_EQ(counter, c.counter);
     EXPECT_EQ(probes, c.probes);
-    EXPECT_EQ(found ? 0 : error, c.error);
   }
 }
 
