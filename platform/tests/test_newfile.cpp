@@ -157,7 +157,8 @@ TEST_F(NewFileTest, AReplacedFileKeepsItsModeOrIsLeftAlone) {
                 : why.find(std::strerror(EPERM)) != std::string::npos  ? EPERM
                                                                        : 255;
        }}};
-  for (const auto& [writer, write] : writers) {
+  for (const auto& [writer, writeFile] : writers) {
+    const Writer& write = writeFile;  // a lambda may not capture a structured binding
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(writer) + " " + c.name);
       std::ofstream(Path(c.name)) << "old";
