@@ -410,8 +410,8 @@ class TestPresets : public QObject {
   }
 
   // An entry of an integer or a flag that a file lacks (a file of an older
-  // version) or holds empty keeps its setting; every other entry is applied
-  // and nothing is said. A file without "WinState" and "WinIconic" loads
+  // version) or holds empty keeps its setting, a text is empty; every other
+  // entry is applied and nothing is said. A file without "WinState" and "WinIconic" loads
   // whole. The settings are read back from the camera and the controls.
   void entriesAFileLacksKeepTheirSettings() {
     const DirectDriver driver;
@@ -486,8 +486,7 @@ class TestPresets : public QObject {
       QVERIFY2(name == "Capture File Path" || stateA[name] != stateB[name], qPrintable(name));
 
     QStringList lacking = EntryNames;
-    for (const char* name : {"Capture File Path", "Frames2Capture", "FrameRate", "ExpMs"})
-      lacking.removeAll(name);
+    for (const char* name : {"FrameRate", "ExpMs"}) lacking.removeAll(name);
     for (const QString& name : lacking) {
       for (const std::optional<QByteArray>& value : {std::optional<QByteArray>(), {""}}) {
         const QString trace = name + (value ? " empty" : " missing");
@@ -496,7 +495,9 @@ class TestPresets : public QObject {
                  (std::pair{trace, TPresetLoad::Loaded}));
         QVERIFY2(messages_.isEmpty(), qPrintable(trace));
         QMap<QString, QString> expected = stateB;
-        if (expected.contains(name)) expected[name] = stateA[name];
+        // A text is taken as it is: the program writes none that is empty.
+        if (expected.contains(name))
+          expected[name] = name == "Capture File Path" ? "" : stateA[name];
         QCOMPARE((std::pair{trace, state()}), (std::pair{trace, expected}));
       }
     }
