@@ -58,13 +58,17 @@ namespace {
 // to its first 60 characters and "...".
 QString ShownInput(const QString& text) {
   constexpr qsizetype Longest = 63;
-  QString shown = text.size() > Longest ? text.left(Longest - 3) + QStringLiteral("...") : text;
-  for (QChar& c : shown)
-    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
-  return shown;
+  return ShownWithoutControls(text.size() > Longest ? text.left(Longest - 3) + QStringLiteral("...")
+                                                    : text);
 }
 
 }  // namespace
+
+QString ShownWithoutControls(QString text) {
+  for (QChar& c : text)
+    if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+  return text;
+}
 
 QString NotAnIntegerText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(ShownInput(text));

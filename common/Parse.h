@@ -25,4 +25,8 @@ bool ParseReal(const QString& text, double& value);
 QString NotAnIntegerText(const QString& text);
 QString NotARealText(const QString& text);
 
+// A text from outside as a message shows it: control characters (a NUL, a
+// line break) become '?'.
+QString ShownWithoutControls(QString text);
+
 #endif

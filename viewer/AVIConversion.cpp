@@ -48,7 +48,12 @@ bool TAVIConversion::Begin() {
   s_.EnsureWorkDirSlash();
   prefix_ = s_.WorkDir + QStringLiteral("VIDEO_");
   // A number none of whose parts exists: no part of an earlier file is replaced.
-  first_ = NextFreeAVIFileName(prefix_, s_.AVICounter);
+  const TFreeName free = NextFreeAVIFileName(prefix_, s_.AVICounter);
+  if (!free.Found()) {
+    error_ = free.why;
+    return false;
+  }
+  first_ = free.name;
   number_ = s_.AVICounter;
   if (!s_.RewindRAWFile()) {
     // A lost header has been reported by its read (and the file closed).

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "common/Format.h"
-#include "platform/newfile.h"
 
 namespace {
 
@@ -24,16 +24,9 @@ void ReportResult(int error) {
 
 }  // namespace
 
-bool FileNameTaken(const QString& name) {
-  return platform::NameTaken(QFile::encodeName(name).constData());
-}
-
-QString NextFreeFileName(const QString& prefix, const QString& suffix, std::int32_t& counter) {
-  for (;;) {
-    const QString name = prefix + FourDigits(counter) + suffix;
-    if (!FileNameTaken(name)) return name;
-    ++counter;
-  }
+TFreeName NextFreeFileName(const QString& prefix, const QString& suffix, std::int32_t& counter) {
+  return NextFreeName([&](std::int32_t number) { return prefix + FourDigits(number) + suffix; },
+                      counter);
 }
 
 QString AVIPartFileName(const QString& prefix, std::int32_t fileNumber, std::int32_t partNumber,
@@ -42,15 +35,25 @@ QString AVIPartFileName(const QString& prefix, std::int32_t fileNumber, std::int
          suffix;
 }
 
-QString NextFreeAVIFileName(const QString& prefix, std::int32_t& counter) {
+TFreeName NextFreeAVIFileName(const QString& prefix, std::int32_t& counter) {
+  // The numbers of the parts that exist, from one look at the folder: any
+  // entry counts, a folder or a dangling link too.
   const QFileInfo stem(prefix);
-  const QDir dir = stem.dir();
-  for (;;) {
-    const QString pattern = stem.fileName() + FourDigits(counter) + QStringLiteral("-PART-*.AVI");
-    if (dir.entryList({pattern}, QDir::AllEntries | QDir::System | QDir::Hidden).isEmpty())
-      return AVIPartFileName(prefix, counter, 0, QStringLiteral(".AVI"));
-    ++counter;
+  const QString partMark = QStringLiteral("-PART-");
+  QSet<std::int32_t> taken;
+  for (const QString& part : stem.dir().entryList(
+           {stem.fileName() + QStringLiteral("*") + partMark + QStringLiteral("*.AVI")},
+           QDir::AllEntries | QDir::System | QDir::Hidden)) {
+    const QString number = part.mid(stem.fileName().size()).section(partMark, 0, 0);
+    bool ok = false;
+    const std::int32_t value = number.toInt(&ok);
+    if (ok) taken.insert(value);
   }
+  return NextFreeName(
+      [&](std::int32_t number) {
+        return AVIPartFileName(prefix, number, 0, QStringLiteral(".AVI"));
+      },
+      counter, [&](std::int32_t number) { return taken.contains(number); });
 }
 
 AVIWriter::~AVIWriter() { Close(); }

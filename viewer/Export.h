@@ -8,14 +8,14 @@
 
 #include <cstdint>
 
+#include "common/FreeName.h"
 #include "platform/avifile.h"
-
-// Whether a file (or a link, even a dangling one) of that name exists.
-bool FileNameTaken(const QString& name);
 
 // prefix + counter as at least four digits + suffix, for the first counter
 // from its value on whose name is not taken; counter stays at that number.
-QString NextFreeFileName(const QString& prefix, const QString& suffix, std::int32_t& counter);
+// The search is bounded (NextFreeName): where it finds no name, the result
+// says why and nothing is to be written.
+TFreeName NextFreeFileName(const QString& prefix, const QString& suffix, std::int32_t& counter);
 
 // prefix + file number (at least four digits) + "-PART-" + part number (at
 // least four digits) + suffix.
@@ -24,7 +24,8 @@ QString AVIPartFileName(const QString& prefix, std::int32_t fileNumber, std::int
 
 // The name of part 0 of the first AVI file number from counter on of which
 // no part exists (prefix + "nnnn-PART-*.AVI"); counter stays at that number.
-QString NextFreeAVIFileName(const QString& prefix, std::int32_t& counter);
+// Bounded as NextFreeFileName is.
+TFreeName NextFreeAVIFileName(const QString& prefix, std::int32_t& counter);
 
 // The conversion's writer of AVI parts, over the platform's AVIFileWriter (one
 // file each): uncompressed frames of the rendered image, 8 bits

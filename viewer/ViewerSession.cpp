@@ -502,8 +502,13 @@ bool TViewerSession::SaveFrameBMP(const std::uint8_t* image, std::int32_t width,
                                   std::int32_t height) {
   if (width <= 0 || height <= 0) return false;
   EnsureWorkDirSlash();
-  const QString name =
+  const TFreeName free =
       NextFreeFileName(WorkDir + QStringLiteral("FRAME_"), QStringLiteral(".BMP"), BMPCounter);
+  if (!free.Found()) {
+    exportError_ = free.why;
+    return false;
+  }
+  const QString& name = free.name;
   // A new file only: a file of that name made meanwhile is not overwritten.
   if (WriteBMPFile(name, image, width, height, 0, 0, platform::FileCreation::NewOnly)) return true;
   exportError_ = QStringLiteral("Error write file:") + name;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,12 +58,14 @@ bool ParseEntry(const QString& text, bool& on) {
   return true;
 }
 
-// Typed look-ups in one file's entries. The first entry that is missing or
-// no number of its kind is remembered with its conversion error, and every
-// later look-up is skipped.
+// Typed look-ups in one file's entries. The first entry that is no number
+// of its kind, or a missing real number, is remembered with its conversion
+// error and its name, and every later look-up is skipped. A missing integer
+// or flag is listed and its value left alone: files of older versions lack
+// some, and the load keeps those settings as they are.
 class TEntryReader {
  public:
-  explicit TEntryReader(const TPresetList& list) : list_(list) {}
+  TEntryReader(const TPresetList& list, QStringList& missing) : list_(list), missing_(missing) {}
 
   QString Text(const char* name) const {
     QString value;
@@ -72,16 +76,30 @@ class TEntryReader {
   template <typename Value>
   void Read(const char* name, Value& value) {
     if (Failed()) return;
-    const QString text = Text(name);
+    QString text;
+    const bool held = list_.Find(QLatin1String(name), text);
+    if (!held && !std::is_floating_point_v<Value>) {
+      missing_.append(QLatin1String(name));
+      return;
+    }
     if (ParseEntry(text, value)) return;
-    why_ = std::is_floating_point_v<Value> ? NotARealText(text) : NotAnIntegerText(text);
+    Fail(name, std::is_floating_point_v<Value> ? NotARealText(text) : NotAnIntegerText(text));
+  }
+
+  void CheckFolder(const char* name, const QString& folder) {
+    if (!Failed() && !UsableCaptureFolder(folder)) Fail(name, UnusableCaptureFolderText(folder));
   }
 
   bool Failed() const { return !why_.isEmpty(); }
   const QString& Why() const { return why_; }
 
  private:
+  void Fail(const char* name, const QString& text) {
+    why_ = text + QStringLiteral("\nEntry \"") + QLatin1String(name) + QLatin1Char('"');
+  }
+
   const TPresetList& list_;
+  QStringList& missing_;
   QString why_;
 };
 
@@ -118,16 +136,37 @@ void ReadNumbers(TEntryReader& file, TPresetValues& v, std::span<const PresetNum
     std::visit([&](auto member) { file.Read(entry.name, v.*member); }, entry.value);
 }
 
-// Every entry. The texts are taken as they are and stop nothing.
+// Every entry. The texts are taken as they are (a missing one as empty, as
+// the program writes an empty one); only a capture folder that cannot be
+// used stops the load.
 void ReadEntries(TEntryReader& file, TPresetValues& v) {
   v.CaptureFilePath = file.Text("Capture File Path");
+  file.CheckFolder("Capture File Path", v.CaptureFilePath);
   v.Frames2Capture = file.Text("Frames2Capture");
   ReadNumbers(file, v, EntriesBeforeRegion);
   for (const ViewPortField& f : ViewPortFields) file.Read(f.name, v.ViewPort.*f.field);
   ReadNumbers(file, v, EntriesAfterRegion);
 }
 
+// Whether name is one of the entries of integers and flags.
+[[maybe_unused]] bool IsNumberEntry(const char* name) {
+  const auto named = [name](const auto& entry) { return std::strcmp(entry.name, name) == 0; };
+  return std::ranges::any_of(EntriesBeforeRegion, named) ||
+         std::ranges::any_of(ViewPortFields, named) ||
+         std::ranges::any_of(EntriesAfterRegion, named);
+}
+
 }  // namespace
+
+bool UsableCaptureFolder(const QString& folder) {
+  return !folder.contains(QChar(u'\0')) && !folder.contains(QLatin1Char('\n')) &&
+         !folder.contains(QLatin1Char('\r'));
+}
+
+QString UnusableCaptureFolderText(const QString& folder) {
+  return QStringLiteral("The folder \"%1\" cannot be used: its name holds a NUL or a line break")
+      .arg(ShownWithoutControls(folder));
+}
 
 bool SafeStrToInt(const QString& text, std::int32_t& value) { return ParseInt32(text, value); }
 
@@ -171,6 +210,22 @@ TPresetList TPresetList::FromText(const QByteArray& text) {
 
 // --- TPresetValues ------------------------------------------------------------------
 
+bool TPresetValues::Has(const char* name) const {
+  assert(IsNumberEntry(name));
+  return !Missing.contains(QLatin1String(name));
+}
+
+bool TPresetValues::HasRegion() const {
+  return std::ranges::any_of(ViewPortFields,
+                             [this](const ViewPortField& f) { return Has(f.name); });
+}
+
+ViewPortRecord TPresetValues::RegionOver(ViewPortRecord current) const {
+  for (const ViewPortField& f : ViewPortFields)
+    if (Has(f.name)) current.*f.field = ViewPort.*f.field;
+  return current;
+}
+
 bool TPresetValues::operator==(const TPresetValues& o) const {
   return CaptureFilePath == o.CaptureFilePath && Gain == o.Gain && Exposure == o.Exposure &&
          ExpMin == o.ExpMin && ExpMax == o.ExpMax && ExpMs == o.ExpMs &&
@@ -178,7 +233,8 @@ bool TPresetValues::operator==(const TPresetValues& o) const {
          OutMode == o.OutMode && IPDelay == o.IPDelay && BayerAlgIndex == o.BayerAlgIndex &&
          SaveImageMode == o.SaveImageMode && ZoomValue == o.ZoomValue && Gamma == o.Gamma &&
          SDRAM == o.SDRAM && FrameRate == o.FrameRate && UseEscKey == o.UseEscKey &&
-         Frames2Capture == o.Frames2Capture && WinState == o.WinState && WinIconic == o.WinIconic;
+         Frames2Capture == o.Frames2Capture && WinState == o.WinState && WinIconic == o.WinIconic &&
+         Missing == o.Missing;
 }
 
 QByteArray PresetText(const TPresetValues& v) {
@@ -209,8 +265,9 @@ QByteArray PresetText(const TPresetValues& v) {
 
 bool ParsePresetText(const QByteArray& text, TPresetValues& values, QString& why) {
   const TPresetList list = TPresetList::FromText(text);
-  TEntryReader file(list);
-  TPresetValues read;
+  TPresetValues read = values;
+  read.Missing.clear();
+  TEntryReader file(list, read.Missing);
   ReadEntries(file, read);
   if (file.Failed()) {
     why = file.Why();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -39,16 +40,37 @@ struct TPresetValues {
   std::int32_t WinState = 0;  // 0 normal, 1 minimised, 2 maximised
   bool WinIconic = false;
 
+  // The entries of integers and flags the file lacked (or held empty),
+  // named as the file names them: the load leaves their settings as they
+  // are, and their fields keep what they held before the file was read.
+  // Values the program makes lack none.
+  QStringList Missing;
+
+  // Whether the file held that entry of an integer or flag.
+  bool Has(const char* name) const;
+  // Whether it held any field of the region.
+  bool HasRegion() const;
+  // The region to send: the fields the file held, the others from current.
+  ViewPortRecord RegionOver(ViewPortRecord current) const;
+
   bool operator==(const TPresetValues& other) const;
 };
+
+// A capture folder is kept on one line of a preset, and every capture file
+// name starts with it: a NUL (which would cut the names short) or a line
+// break makes it unusable. The text that refuses such a folder.
+bool UsableCaptureFolder(const QString& folder);
+QString UnusableCaptureFolderText(const QString& folder);
 
 // The file's bytes for the values, entries in their written order.
 QByteArray PresetText(const TPresetValues& values);
 
-// Reads a whole file's text into values. False when an entry the load
-// needs is missing or is not a number of its kind; `why` is then the
-// conversion error of the first such entry in the load's order, and values
-// is left as it was.
+// Reads a whole file's text into values. An entry of an integer or a flag
+// that the file lacks keeps the field's value and is listed in Missing. False
+// when a real number ("FrameRate", "ExpMs") is missing, an entry is not a
+// number of its kind, or the capture folder is unusable; `why` is then the
+// conversion error of the first such entry in the load's order followed by a
+// line naming the entry, and values is left as it was.
 bool ParsePresetText(const QByteArray& text, TPresetValues& values, QString& why);
 
 // Converts decimal text to a signed 32-bit integer: on success stores it and

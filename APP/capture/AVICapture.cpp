@@ -64,10 +64,8 @@ class TAVICapture {
   // made ends the capture before it starts.
   bool CreateFile() {
     mode_ = render_.DebayerMode;
-    const QString folder =
-        app_.SettingsView != nullptr ? app_.SettingsView->CapturePath() : QString();
-    fileName_ = app_.NextCaptureFileName(folder + QStringLiteral("VIDEO_"), QStringLiteral(".AVI"),
-                                         app_.Captures.AVICounter);
+    if (!ChooseVideoFileName(app_, QStringLiteral(".AVI"), app_.Captures.AVICounter, fileName_))
+      return false;
     const std::uint32_t rate = platform::AVIStreamRate(app_.GetFrameRate(), RateScale,
                                                        platform::AVIRateRounding::HalvesToEven);
     if (AVIOpen(fileName_, PictureExtent(mode_, SizeX()), PictureExtent(mode_, SizeY()), FrameBits,

@@ -17,6 +17,19 @@ bool captureClaimed = false;
 
 }  // namespace
 
+bool ChooseVideoFileName(TAppCommand& app, const QString& extension, std::int32_t& counter,
+                         QString& fileName) {
+  const QString folder = app.SettingsView != nullptr ? app.SettingsView->CapturePath() : QString();
+  const TFreeName free =
+      app.NextCaptureFileName(folder + QStringLiteral("VIDEO_"), extension, counter);
+  if (!free.Found()) {
+    ShowCaptureError(free.why);
+    return false;
+  }
+  fileName = free.name;
+  return true;
+}
+
 TCaptureClaim::TCaptureClaim(const TAppCommand& app)
     : held_(!app.Captures.CaptureRunning && !captureClaimed) {
   if (held_) captureClaimed = true;

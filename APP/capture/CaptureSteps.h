@@ -21,6 +21,12 @@ class TAppCommand;
 bool ReadCaptureStream(const platform::UniqueHandle& device, ViewPortRecord& viewPort,
                        DWORD& streamStatus);
 
+// The name of a capture's file in the capture folder: "VIDEO_", the next
+// free number of counter, extension. Where none can be had, the reason is
+// reported and false returned.
+bool ChooseVideoFileName(TAppCommand& app, const QString& extension, std::int32_t& counter,
+                         QString& fileName);
+
 // The one capture slot, held for the object's life when it could be taken: a
 // capture started while another runs (also while the other still shows a
 // message before or after its loop) would share the frame buffer, the status

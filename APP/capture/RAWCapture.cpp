@@ -99,7 +99,7 @@ class TRAWCapture {
   // leaves no file, never one that looks like a recording and is not. Where
   // the file system makes no unnamed files, it is created under its name.
   bool CreateFile() {
-    ChooseFileName();
+    if (!ChooseFileName()) return false;
     const QByteArray name = QFile::encodeName(fileName_);
     const std::string path(name.constData());
     const auto slash = path.rfind('/');
@@ -116,11 +116,10 @@ class TRAWCapture {
     return true;
   }
 
-  void ChooseFileName() {
-    const QString folder =
-        app_.SettingsView != nullptr ? app_.SettingsView->CapturePath() : QString();
-    fileName_ = app_.NextCaptureFileName(folder + QStringLiteral("VIDEO_"), QStringLiteral(".RAW"),
-                                         app_.Captures.RAWCounter);
+  // The next free name in the capture folder; false, with the reason shown,
+  // where none can be had.
+  bool ChooseFileName() {
+    return ChooseVideoFileName(app_, QStringLiteral(".RAW"), app_.Captures.RAWCounter, fileName_);
   }
 
   // The file with its whole header gets its name; a name taken meanwhile
@@ -132,7 +131,7 @@ class TRAWCapture {
       named_ = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, QFile::encodeName(fileName_).constData(),
                         AT_SYMLINK_FOLLOW) == 0;
       if (!named_ && errno != EEXIST) break;
-      if (!named_) ChooseFileName();
+      if (!named_ && !ChooseFileName()) break;
     }
     headerWritten_ = named_;
     writeFailed_ = !named_;

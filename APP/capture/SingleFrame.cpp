@@ -153,9 +153,14 @@ void TAppCommand::SaveFrameFile(std::int32_t& counter, std::int32_t format,
                                 std::int32_t height) {
   if (format != 0 && format != 1) return;
   const QString folder = SettingsView != nullptr ? SettingsView->CapturePath() : QString();
-  const QString name =
+  const TFreeName free =
       NextCaptureFileName(folder + QStringLiteral("FRAME_"),
                           format == 0 ? QStringLiteral(".BMP") : QStringLiteral(".jpg"), counter);
+  if (!free.Found()) {
+    ShowMessageBox(MessageKind::Information, QStringLiteral("ERROR!"), free.why);
+    return;
+  }
+  const QString& name = free.name;
   const bool saved =
       format == 0 ? SaveBMPFile(name, picture, width, height, platform::FileCreation::NewOnly)
                   : SaveJPEGFile(name, picture, width, height);

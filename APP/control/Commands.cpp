@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QUrl>
 
 #include <cstring>
@@ -12,7 +11,6 @@
 
 #include "common/Format.h"
 #include "imaging/streamformat.h"
-#include "platform/newfile.h"
 
 TAppCommand* AppCommand = nullptr;
 TCamera* CameraDevice = nullptr;
@@ -263,14 +261,11 @@ void TAppCommand::SetStatisticsInterval(std::int32_t seconds) {
 
 void TAppCommand::ResetStatistics() { CameraDevice->ResetStatistics(); }
 
-QString TAppCommand::NextCaptureFileName(const QString& prefix, const QString& extension,
-                                         std::int32_t& counter) {
-  for (;;) {
-    const QString name = prefix + QString::number(counter) + extension;
-    // Any entry of that name, a dangling link or a folder too, is taken.
-    if (!platform::NameTaken(QFile::encodeName(name).constData())) return name;
-    ++counter;
-  }
+TFreeName TAppCommand::NextCaptureFileName(const QString& prefix, const QString& extension,
+                                           std::int32_t& counter) {
+  // Any entry of that name, a dangling link or a folder too, is taken.
+  return NextFreeName(
+      [&](std::int32_t number) { return prefix + QString::number(number) + extension; }, counter);
 }
 
 // ---------------------------------------------------------------------------

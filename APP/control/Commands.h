@@ -39,6 +39,7 @@
 #include "APP/control/TriggerControl.h"
 #include "APP/render/LiveRender.h"
 #include "common/BitmapInfo.h"
+#include "common/FreeName.h"
 #include "common/GuiSync.h"
 
 // ---------------------------------------------------------------------------
@@ -192,9 +193,10 @@ class TAppCommand {
 
   // Capture files: prefix + counter + extension for the first counter value,
   // from the current one upward, whose file does not exist; the counter is
-  // left at that value.
-  QString NextCaptureFileName(const QString& prefix, const QString& extension,
-                              std::int32_t& counter);
+  // left at that value. The search is bounded (NextFreeName): where it finds
+  // no name, the result says why and the caller writes nothing.
+  TFreeName NextCaptureFileName(const QString& prefix, const QString& extension,
+                                std::int32_t& counter);
 
   // Forms and help.
   void ShowSettings();

@@ -111,9 +111,9 @@ TPresetValues CollectValues(const TMainForm* form, const CameraState& camera) {
 // the application.
 void ApplyWindowState(TMainForm* form, const TPresetValues& v) {
   if (form == nullptr) return;
-  if (v.WinState == WindowMaximised)
+  if (v.Has("WinState") && v.WinState == WindowMaximised)
     form->setWindowState(form->windowState() | Qt::WindowMaximized);
-  if (v.WinIconic) {
+  if (v.Has("WinIconic") && v.WinIconic) {
     form->show();
     form->setWindowState(form->windowState() | Qt::WindowMinimized);
   }
@@ -146,10 +146,12 @@ TPresetLoad LoadPresetFile(TMainForm* form, const QString& fileName) {
     ShowErrorMessage(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, why));
     return TPresetLoad::Stopped;
   }
-  // Checked whole first: a file with one wrong entry changes nothing.
-  TPresetValues values;
+  // Checked whole first: a file with one wrong entry changes nothing. The
+  // entries it lacks keep the dialog's values, which the exposure bar's
+  // range and position are computed from.
+  TPresetValues values = SettingsForm->CollectPreset();
   if (!ParsePresetText(text, values, why)) {
-    ShowErrorMessage(why);
+    ShowErrorMessage(why + QStringLiteral(" of \"") + fileName + QLatin1Char('"'));
     return TPresetLoad::Stopped;
   }
   SettingsForm->ApplyPreset(values);

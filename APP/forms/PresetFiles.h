@@ -17,7 +17,8 @@ class TMainForm;
 enum class TPresetSave {
   Stored,              // the file was written (through a temporary file)
   CameraNotAnswering,  // a camera read failed: the file was left as it was
-  WriteFailed          // the file could not be written: the old one is intact
+  WriteFailed          // the file could not be written (a full disk, a file the
+                       // user may not write in place): the old one is intact
 };
 
 enum class TPresetLoad {

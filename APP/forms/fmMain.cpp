@@ -462,7 +462,8 @@ void TMainForm::SavePreset1Click() {
   }
   const QString path = ChosenFile(dialog);
   if (!MayStorePresetAt(path)) return;
-  switch (SavePresetFile(this, path)) {
+  QString why;
+  switch (SavePresetFile(this, path, &why)) {
     case TPresetSave::Stored:
       ShowMessage(QStringLiteral("Profile : ") + path + QStringLiteral("  Stored OK"));
       break;
@@ -472,7 +473,8 @@ void TMainForm::SavePreset1Click() {
       break;
     case TPresetSave::WriteFailed:
       ShowMessage(QStringLiteral("Profile : ") + path +
-                  QStringLiteral(" not stored: the file could not be written"));
+                  QStringLiteral(" not stored: the file could not be written (") + why +
+                  QLatin1Char(')'));
       break;
   }
 }

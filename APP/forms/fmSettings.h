@@ -328,6 +328,7 @@ class TSettingsForm : public QDialog, public ISettingsView {
   // The steps of ApplyPreset that are more than one call.
   void ApplyPresetOutputMode(const TPresetValues& values);
   void ApplyPresetGain(const TPresetValues& values);
+  void ApplyPresetRegion(const TPresetValues& values);
   void ApplyPresetFrameRate(const TPresetValues& values);
   void ApplyPresetInterPacketDelay(const TPresetValues& values);
   void ApplyPresetFrameLimit(const TPresetValues& values);

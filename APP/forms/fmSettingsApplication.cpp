@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "APP/camera/Presets.h"
 #include "common/ControlFactories.h"
 #include "common/FileDialogs.h"
 #include "common/Format.h"
@@ -118,6 +119,11 @@ void TSettingsForm::btSetPathClick() {
   const QString folder =
       ChooseFolderOrNew(this, QStringLiteral("Please select working directory:"), edPath->text());
   if (folder.isEmpty()) return;
+  // Checked before anything is made of it.
+  if (!UsableCaptureFolder(folder)) {
+    ShowErrorMessage(UnusableCaptureFolderText(folder));
+    return;
+  }
   // A typed folder that does not exist yet is made; one that cannot be
   // made keeps the previous folder, instead of failing the next capture.
   std::error_code error;
@@ -131,9 +137,8 @@ void TSettingsForm::btSetPathClick() {
 }
 
 bool TSettingsForm::SetCaptureFolder(QString folder) {
-  // The preset file keeps the folder on one line.
-  if (folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r'))) {
-    ShowErrorMessage(QStringLiteral("A folder whose name holds a line break cannot be used"));
+  if (!UsableCaptureFolder(folder)) {
+    ShowErrorMessage(UnusableCaptureFolderText(folder));
     return false;
   }
   // Capture file names are the folder's text followed by the name.

@@ -47,32 +47,51 @@ TPresetValues TSettingsForm::CollectPreset() const {
 
 // Setting a track bar, check box or radio group runs its handler as a
 // user's change would, so several settings reach the camera twice; setting
-// a combo box runs none.
+// a combo box runs none. An entry the file lacked leaves its setting alone.
 void TSettingsForm::ApplyPreset(const TPresetValues& v) {
-  edPath->setText(v.CaptureFilePath);
-  ApplyPresetOutputMode(v);
-  CameraDevice->SetFrequency(v.Frequency);
-  {
+  // ParsePresetText refuses a file with a folder that cannot be used.
+  if (UsableCaptureFolder(v.CaptureFilePath)) edPath->setText(v.CaptureFilePath);
+  if (v.Has("OutMode")) ApplyPresetOutputMode(v);
+  if (v.Has("Frequency")) {
+    CameraDevice->SetFrequency(v.Frequency);
     const QSignalBlocker blocker(cbFrequency);
     cbFrequency->setCurrentIndex(static_cast<int>(v.Frequency));
   }
-  ApplyPresetGain(v);
-  ViewPortRecord viewPort = v.ViewPort;
-  CameraDevice->UpdateViewPort(viewPort);
-  AppCommand->SetZoom(v.ZoomValue);
-  AppCommand->ShowZoom();
-  cbGammaCorrection->setChecked(v.Gamma);
-  CameraDevice->SetGammaCorrection(cbGammaCorrection->isChecked());
-  // The high-speed mode goes off before the frame rate is set.
+  if (v.Has("Gain")) ApplyPresetGain(v);
+  ApplyPresetRegion(v);
+  if (v.Has("ZoomValue")) {
+    AppCommand->SetZoom(v.ZoomValue);
+    AppCommand->ShowZoom();
+  }
+  if (v.Has("Gamma")) {
+    cbGammaCorrection->setChecked(v.Gamma);
+    CameraDevice->SetGammaCorrection(cbGammaCorrection->isChecked());
+  }
+  // The high-speed mode goes off before the frame rate is set, and comes
+  // back as the file says, or as it was.
+  const bool sdram = v.Has("SDRAM") ? v.SDRAM : AppCommand->GetSDRAM();
   AppCommand->SetSDRAM(false);
   ApplyPresetFrameRate(v);
-  ApplyPresetInterPacketDelay(v);
-  AppCommand->SetDebayerMode(v.BayerAlgIndex);
-  rgSaveImageMode->SetItemIndex(v.SaveImageMode);
-  ApplyPresetFrameLimit(v);
-  ApplyPresetExposure(v);
-  cbSDRAM->setChecked(v.SDRAM);
-  AppCommand->SetSDRAM(v.SDRAM);
+  if (v.Has("IPDelay")) ApplyPresetInterPacketDelay(v);
+  if (v.Has("BayerAlgIndex")) AppCommand->SetDebayerMode(v.BayerAlgIndex);
+  if (v.Has("SaveImageMode")) rgSaveImageMode->SetItemIndex(v.SaveImageMode);
+  if (v.Has("UseEscKey")) ApplyPresetFrameLimit(v);
+  if (v.Has("Exposure") || v.Has("ExpMin") || v.Has("ExpMax")) ApplyPresetExposure(v);
+  cbSDRAM->setChecked(sdram);
+  AppCommand->SetSDRAM(sdram);
+}
+
+// The fields the file lacks keep the camera's present ones; where those
+// cannot be read (a record of width 0), the region is left alone.
+void TSettingsForm::ApplyPresetRegion(const TPresetValues& v) {
+  if (!v.HasRegion()) return;
+  ViewPortRecord current{};
+  if (!v.Missing.isEmpty()) {
+    CameraDevice->GetViewPort(current);
+    if (current.Width == 0) return;
+  }
+  ViewPortRecord region = v.RegionOver(current);
+  CameraDevice->UpdateViewPort(region);
 }
 
 void TSettingsForm::ApplyPresetOutputMode(const TPresetValues& v) {
@@ -127,7 +146,7 @@ void TSettingsForm::ApplyPresetFrameLimit(const TPresetValues& v) {
 // position would otherwise send an exposure nobody chose (0 when the
 // maximum comes down first).
 void TSettingsForm::ApplyPresetExposure(const TPresetValues& v) {
-  AppCommand->SetExposure(v.Exposure);
+  if (v.Has("Exposure")) AppCommand->SetExposure(v.Exposure);
   {
     const QSignalBlocker quiet(tbExposure);
     SetTrackBarMin(tbExposure, ToBound(v.ExpMin));

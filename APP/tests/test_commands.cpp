@@ -421,16 +421,16 @@ TEST_F(CommandsTest, NextCaptureFileNameSkipsExistingFiles) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   std::int32_t counter = 0;
-  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".RAW", counter), prefix + "3.RAW");
+  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".RAW", counter).name, prefix + "3.RAW");
   EXPECT_EQ(counter, 3);
   // The counter stays at the free number until that file exists.
-  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".RAW", counter), prefix + "3.RAW");
+  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".RAW", counter).name, prefix + "3.RAW");
   QFile(prefix + "3.RAW").open(QIODevice::WriteOnly);
-  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".RAW", counter), prefix + "5.RAW");
+  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".RAW", counter).name, prefix + "5.RAW");
   EXPECT_EQ(counter, 5);
   // Other extensions are counted on their own.
   counter = 0;
-  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".AVI", counter), prefix + "0.AVI");
+  EXPECT_EQ(controller->NextCaptureFileName(prefix, ".AVI", counter).name, prefix + "0.AVI");
   EXPECT_EQ(counter, 0);
 }
 

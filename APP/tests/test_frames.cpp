@@ -410,6 +410,69 @@ TEST_F(AVICaptureTest, ALinkAtTheNextNameIsPassedOverByEveryNewFile) {
   AppCommand->Captures.PoolBlockSizeMB = blockMB;
 }
 
+// Where no free name can be had, every writer that numbers its files ends
+// with a message and writes nothing anywhere: a folder holding a NUL (the
+// system would cut the name there), a name too long, every number up to the
+// largest taken. The search ends at once, however many numbers are left.
+TEST_F(AVICaptureTest, ANameThatCannotBeMadeEndsEveryWriterWithAMessage) {
+  StartStream();
+  const auto picture = Gradient(16, 8);
+  AppCommand->Captures.Frames2Capture = 2;
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  std::int32_t bmpCounter = 0, jpegCounter = 0;
+  const struct {
+    const char* prefix;
+    const char* extension;
+    std::int32_t& counter;
+    std::function<void()> save;
+  } writers[] = {
+      {"VIDEO_", ".RAW", AppCommand->Captures.RAWCounter, [] { AppCommand->SaveRAWVideo(); }},
+      {"VIDEO_", ".AVI", AppCommand->Captures.AVICounter, [] { AppCommand->SaveVideo(); }},
+      {"FRAME_", ".BMP", bmpCounter,
+       [&] { AppCommand->SaveFrameFile(bmpCounter, 0, picture.data(), 16, 8); }},
+      {"FRAME_", ".jpg", jpegCounter,
+       [&] { AppCommand->SaveFrameFile(jpegCounter, 1, picture.data(), 16, 8); }},
+  };
+  const QString folder = dir.path() + QLatin1Char('/');
+  const QString cut = folder + QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("x/");
+  const QString tooLong = folder + QString(300, QLatin1Char('n')) + QLatin1Char('/');
+  for (const auto& w : writers) {
+    const auto name = [&](const QString& in, std::int32_t number) {
+      return in + QLatin1String(w.prefix) + QString::number(number) + QLatin1String(w.extension);
+    };
+    const QString shownCut = name(folder + QStringLiteral("cut?x/"), 0);
+    const struct {
+      QString folder;
+      std::int32_t counter;
+      QString message;
+    } cases[] = {
+        {cut, 0, "Cannot use the file name \"" + shownCut + "\": the name holds a NUL character"},
+        {tooLong, 0, "Cannot use the file name \"" + name(tooLong, 0) + "\": File name too long"},
+        {folder, last - 1,
+         "No free file name from \"" + name(folder, last - 1) + "\" to \"" + name(folder, last) +
+             "\""}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(name(c.folder, c.counter).toStdString());
+      for (std::int32_t taken = c.counter; c.counter != 0 && taken > 0; ++taken) {
+        QFile(name(folder, taken)).open(QIODevice::WriteOnly);
+        if (taken == last) break;
+      }
+      const QStringList before =
+          QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+      settings.path = c.folder;
+      w.counter = c.counter;
+      messages.clear();
+      w.save();
+      EXPECT_EQ(messages, (std::vector<Message>{{"ERROR!", c.message}}));
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+      EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+      for (const QString& file : before) QFile::remove(Path(file));
+    }
+  }
+  settings.path = folder;
+  AppCommand->Captures.RAWCounter = AppCommand->Captures.AVICounter = 0;
+}
+
 TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
   StartStream(2);
   const DWORD frameReads = QDV_IOCTL_GET_FRAME;

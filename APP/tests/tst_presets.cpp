@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -74,6 +75,21 @@ QByteArray WithEntry(const QByteArray& file, const char* name, const char* value
       result += value != nullptr ? QByteArray(name) + '=' + value + "\r\n" : QByteArray();
     else
       result += line + '\n';
+  }
+  return result;
+}
+
+// The file with one entry's value replaced (also by bytes holding a NUL),
+// or the entry left out.
+QByteArray WithValue(const QByteArray& file, const QByteArray& name,
+                     const std::optional<QByteArray>& value) {
+  QByteArray result;
+  for (const QByteArray& line : file.split('\n')) {
+    if (line.isEmpty()) continue;
+    if (!line.startsWith(name + '='))
+      result += line + '\n';
+    else if (value)
+      result += name + '=' + *value + "\r\n";
   }
   return result;
 }
@@ -334,9 +350,11 @@ class TestPresets : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
-  // A preset with one entry wrong, for every entry the load reads: the
-  // conversion error of that entry, and nothing applied: no control, no
-  // sensor register, no setting of the controller, no capture folder.
+  // A preset with one entry wrong, for every entry the load reads: a
+  // number that is none (also one cut by a NUL), a real number missing or
+  // empty, a capture folder with a NUL. The box gives the conversion error,
+  // the entry and the file, and nothing is applied: no control, no sensor
+  // register, no setting of the controller, no capture folder.
   void aPresetWithOneWrongEntryChangesNothing() {
     SetUpState();
     const QByteArray base = Saved();
@@ -346,34 +364,153 @@ class TestPresets : public QObject {
     const TPresetValues before = SettingsForm->CollectPreset();
     const std::int32_t zoom = AppCommand->Render.Zoom, limit = AppCommand->Captures.Frames2Capture;
     const QStringList reals = {"FrameRate", "ExpMs"};
-    QStringList wrong = EntryNames;
-    wrong.removeAll("Capture File Path");  // texts: any value will do
-    wrong.removeAll("Frames2Capture");
+    QStringList numbers = EntryNames;
+    numbers.removeAll("Capture File Path");  // texts: any value will do
+    numbers.removeAll("Frames2Capture");
+    const QByteArray nul(
+        "1\0"
+        "2",
+        3);
     struct Case {
       QString name;
-      const char* value;  // nullptr: the entry left out
+      std::optional<QByteArray> value;  // none: the entry left out
+      QString error;                    // the first line of the box
+    };
+    const auto notANumber = [&](const QString& name, const QString& shown) {
+      return reals.contains(name) ? "'" + shown + "' is not a valid floating point value"
+                                  : "'" + shown + "' is not a valid integer value";
     };
     QList<Case> cases;
-    for (const QString& name : wrong) cases.append({name, "12x"});
-    cases.append({QStringLiteral("FrameRate"), nullptr});
-    cases.append({QStringLiteral("SizeX"), "99999999999999999999"});
-    cases.append({QStringLiteral("Gain"), "4294967295"});
+    for (const QString& name : numbers) {
+      cases.append({name, "12x", notANumber(name, "12x")});
+      cases.append({name, nul, notANumber(name, "1?2")});
+    }
+    for (const QString& name : reals) {
+      cases.append({name, std::nullopt, notANumber(name, "")});
+      cases.append({name, "", notANumber(name, "")});
+    }
+    cases.append({"SizeX", "99999999999999999999", notANumber("SizeX", "99999999999999999999")});
+    cases.append({"Gain", "4294967295", notANumber("Gain", "4294967295")});
+    cases.append({"Capture File Path", QByteArray("/tmp/a\0b/", 9),
+                  "The folder \"/tmp/a?b/\" cannot be used: its name holds a NUL or a line break"});
     for (const Case& c : cases) {
       messages_.clear();
       camera_->ResetRequestCounts();
       const QByteArray name = c.name.toLatin1();
-      QCOMPARE((std::pair{c.name, Load(WithEntry(base, name.constData(), c.value))}),
+      QCOMPARE((std::pair{c.name, Load(WithValue(base, name, c.value))}),
                (std::pair{c.name, TPresetLoad::Stopped}));
-      const QString shown = c.value == nullptr ? QString() : QLatin1String(c.value);
-      const QString expected = reals.contains(c.name)
-                                   ? "'" + shown + "' is not a valid floating point value"
-                                   : "'" + shown + "' is not a valid integer value";
-      QCOMPARE(messages_, QStringList{expected});
+      // The box names the entry as the load looks it up.
+      const QString looked = c.name == "outMode" ? QStringLiteral("OutMode") : c.name;
+      QCOMPARE(messages_, QStringList{c.error + "\nEntry \"" + looked + "\" of \"load.pre\""});
       QVERIFY2(camera_->SensorRegisterWrites().empty(), name.constData());
       QVERIFY2(SettingsForm->CollectPreset() == before, name.constData());
       QVERIFY2(AppCommand->Render.Zoom == zoom && AppCommand->Captures.Frames2Capture == limit,
                name.constData());
     }
+  }
+
+  // An entry of an integer or a flag that a file lacks (a file of an older
+  // version) or holds empty keeps its setting, a text is empty; every other
+  // entry is applied and nothing is said. A file without "WinState" and "WinIconic" loads
+  // whole. The settings are read back from the camera and the controls.
+  void entriesAFileLacksKeepTheirSettings() {
+    const DirectDriver driver;
+    ViewPortRecord before{};
+    GetViewPort(driver.handle, &before);
+    ViewPortRecord small = before;
+    small.SizeX = 640;
+    small.SizeY = 480;
+    small.StartX = small.StartY = 0;
+    UpdateViewPort(driver.handle, &small);
+    MainForm->setWindowState(Qt::WindowNoState);
+    SetUpState();  // away from the values a field holds before it is read
+    const QByteArray a = Saved();
+    const QByteArray exposure = Entry(a, "Exposure") == "100" ? "120" : "100";
+    const QByteArray frequency = Entry(a, "Frequency") == "3" ? "5" : "3";
+    const std::pair<const char*, QByteArray> changes[] = {
+        {"Gain", "-500"},    {"outMode", "3"},         {"Frequency", frequency},
+        {"IPDelay", "1000"}, {"BayerAlgIndex", "6"},   {"SaveImageMode", "0"},
+        {"ZoomValue", "2"},  {"Gamma", "0"},           {"SDRAM", "1"},
+        {"UseEscKey", "1"},  {"Frames2Capture", "17"}, {"Exposure", exposure},
+        {"SizeX", "800"},    {"SizeY", "600"},         {"StartX", "64"},
+        {"StartY", "32"},    {"OffsetX", "5"},         {"OffsetY", "6"},
+        {"res1", "11"},      {"res6", "16"},           {"WinState", "2"}};
+    QByteArray b = a;
+    for (const auto& [name, value] : changes) b = WithValue(b, name, value);
+    const auto region = [&driver](std::uint32_t ViewPortRecord::*field) {
+      return [&driver, field] {
+        ViewPortRecord r{};
+        GetViewPort(driver.handle, &r);
+        return QString::number(r.*field);
+      };
+    };
+    using Reading = std::function<QString()>;
+    const std::pair<QString, Reading> settings[] = {
+        {"Gain", [] { return QString::number(SettingsForm->tbGain->value()); }},
+        {"outMode", [] { return QString::number(SettingsForm->cbOutputMode->currentIndex()); }},
+        {"Frequency", [&] { return QString::number(driver.Read(GetFrequency)); }},
+        {"IPDelay", [&] { return QString::number(driver.Read(GetInterPacketGapDelay)); }},
+        {"BayerAlgIndex", [] { return QString::number(SettingsForm->rgDebayer->ItemIndex()); }},
+        {"SaveImageMode",
+         [] { return QString::number(SettingsForm->rgSaveImageMode->ItemIndex()); }},
+        {"ZoomValue", [] { return QString::number(AppCommand->Render.Zoom); }},
+        {"Gamma", [] { return QString::number(SettingsForm->cbGammaCorrection->isChecked()); }},
+        {"SDRAM", [&] { return QString::number(driver.Read(GetSDRAMStatus)); }},
+        {"UseEscKey", [] { return QString::number(SettingsForm->cbUnlimitedFrames->isChecked()); }},
+        {"Exposure", [&] { return QString::number(driver.Read(GetExposure)); }},
+        {"SizeX", region(&ViewPortRecord::SizeX)},
+        {"SizeY", region(&ViewPortRecord::SizeY)},
+        {"StartX", region(&ViewPortRecord::StartX)},
+        {"StartY", region(&ViewPortRecord::StartY)},
+        {"OffsetX", region(&ViewPortRecord::OffsetX)},
+        {"OffsetY", region(&ViewPortRecord::OffsetY)},
+        {"res1", region(&ViewPortRecord::res1)},
+        {"res6", region(&ViewPortRecord::res6)},
+        {"WinState", [] { return QString::number(MainForm->isMaximized()); }},
+        {"Capture File Path", [] { return SettingsForm->edPath->text(); }}};
+    const auto state = [&] {
+      QMap<QString, QString> values;
+      for (const auto& [name, read] : settings) values[name] = read();
+      return values;
+    };
+    const auto loadOverA = [&](const QByteArray& file) {
+      MainForm->setWindowState(Qt::WindowNoState);
+      if (Load(a) != TPresetLoad::Loaded) return TPresetLoad::Stopped;
+      return Load(file);
+    };
+    QCOMPARE(loadOverA(a), TPresetLoad::Loaded);
+    const QMap<QString, QString> stateA = state();
+    QCOMPARE(loadOverA(b), TPresetLoad::Loaded);
+    const QMap<QString, QString> stateB = state();
+    for (const auto& [name, read] : settings)  // each change shows
+      QVERIFY2(name == "Capture File Path" || stateA[name] != stateB[name], qPrintable(name));
+
+    QStringList lacking = EntryNames;
+    for (const char* name : {"FrameRate", "ExpMs"}) lacking.removeAll(name);
+    for (const QString& name : lacking) {
+      for (const std::optional<QByteArray>& value : {std::optional<QByteArray>(), {""}}) {
+        const QString trace = name + (value ? " empty" : " missing");
+        messages_.clear();
+        QCOMPARE((std::pair{trace, loadOverA(WithValue(b, name.toLatin1(), value))}),
+                 (std::pair{trace, TPresetLoad::Loaded}));
+        QVERIFY2(messages_.isEmpty(), qPrintable(trace));
+        QMap<QString, QString> expected = stateB;
+        // A text is taken as it is: the program writes none that is empty.
+        if (expected.contains(name))
+          expected[name] = name == "Capture File Path" ? "" : stateA[name];
+        QCOMPARE((std::pair{trace, state()}), (std::pair{trace, expected}));
+      }
+    }
+    // A file of an older version, without the window's state.
+    QCOMPARE(loadOverA(WithValue(WithValue(b, "WinState", {}), "WinIconic", {})),
+             TPresetLoad::Loaded);
+    QMap<QString, QString> older = stateB;
+    older["WinState"] = stateA["WinState"];
+    QCOMPARE(state(), older);
+    QVERIFY(messages_.isEmpty());
+    MainForm->setWindowState(Qt::WindowNoState);
+    QCOMPARE(Load(a), TPresetLoad::Loaded);
+    UpdateViewPort(driver.handle, &before);
   }
 
   // The value type holds every entry: parse, write and parse again give the
@@ -477,14 +614,16 @@ class TestPresets : public QObject {
     const DirectDriver driver;
     QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{1});
     QCOMPARE(Load(WithEntry(base, "FrameRate", nullptr)), TPresetLoad::Stopped);
-    QCOMPARE(messages_, QStringList{"'' is not a valid floating point value"});
+    QCOMPARE(messages_, QStringList{"'' is not a valid floating point value\n"
+                                    "Entry \"FrameRate\" of \"load.pre\""});
     QCOMPARE(AppCommand->Render.Zoom, 1);  // the entries before it are not applied either
     QVERIFY(!SettingsForm->cbGammaCorrection->isChecked());
     QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{1});
     QCOMPARE(SettingsForm->tbInterPacketDelay->value(), 0);
     QCOMPARE(SettingsForm->rgDebayer->ItemIndex(), 0);
     QCOMPARE(Load(WithEntry(base, "ExpMs", "1,5")), TPresetLoad::Stopped);
-    QCOMPARE(messages_.last(), QStringLiteral("'1,5' is not a valid floating point value"));
+    QCOMPARE(messages_.last(), QStringLiteral("'1,5' is not a valid floating point value\n"
+                                              "Entry \"ExpMs\" of \"load.pre\""));
   }
 
   void loadingIsRefusedWhileACaptureRuns() {
@@ -577,8 +716,8 @@ class TestPresets : public QObject {
       MainForm->SavePreset1->trigger();
       closing = StandardErrorOf([] { SaveClosingPreset(MainForm, false); });
     }
-    QCOMPARE(messages_,
-             QStringList{"Profile : " + path + " not stored: the file could not be written"});
+    QCOMPARE(messages_, QStringList{"Profile : " + path +
+                                    " not stored: the file could not be written (File too large)"});
     // The closing save has no window left: one line on standard error.
     QCOMPARE(closing, "The settings were not saved to \"" +
                           QFile::encodeName(QDir::current().absoluteFilePath("qdv47b5.pre")) +
@@ -588,6 +727,72 @@ class TestPresets : public QObject {
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).size(),
              QDir().entryList({"*.pre"}, QDir::Files | QDir::Hidden).size());  // no temporary left
     QFile::remove(QStringLiteral("qdv47b5.pre"));
+  }
+
+  // Run by a user who may not write the file in place (read-only, another
+  // user's), neither save replaces it: "Save Preset" says why in its box,
+  // the closing save on standard error. A private preset stays private.
+  void aPresetIsReplacedOnlyWhereTheUserCouldWriteIt() {
+    constexpr uid_t user = 65534;  // nobody
+    if (::geteuid() != 0) QSKIP("becoming another user needs root");
+    QTemporaryDir home;
+    QVERIFY(::chown(QFile::encodeName(home.path()).constData(), user, user) == 0 &&
+            ::chmod(QFile::encodeName(home.path()).constData(), 0755) == 0);
+    const QByteArray old = "Gain=7\r\nFrameRate=12.5\r\n";
+    const struct {
+      const char* name;
+      uid_t owner;
+      mode_t mode;
+    } files[] = {
+        {"readonly.pre", user, 0444}, {"private.pre", user, 0600}, {"qdv47b5.pre", 0, 0644}};
+    for (const auto& f : files) {
+      const QByteArray path = QFile::encodeName(home.filePath(QLatin1String(f.name)));
+      WriteAll(QString::fromLocal8Bit(path), old);
+      QVERIFY(::chown(path.constData(), f.owner, f.owner) == 0 &&
+              ::chmod(path.constData(), f.mode) == 0);
+    }
+    QString chosen;
+    const ScopedFileDialogRunner runner([&](QFileDialog& d) {
+      d.selectFile(home.filePath(chosen));
+      return true;
+    });
+    const ScopedQuestionSink replace([](const QString&) { return true; });
+    QByteArray closing;
+    {
+      // Effective user only, so that the test takes back root, and then its
+      // own folder, afterwards.
+      struct AsUser {
+        QString folder = QDir::currentPath();
+        bool ok = ::setresgid(-1, user, -1) == 0 && ::setresuid(-1, user, -1) == 0;
+        ~AsUser() {
+          if (::setresuid(-1, 0, -1) != 0 || ::setresgid(-1, 0, -1) != 0) std::abort();
+          QDir::setCurrent(folder);
+        }
+      } const asUser;
+      QVERIFY(asUser.ok && QDir::setCurrent(home.path()));
+      for (const char* name : {"readonly.pre", "private.pre"}) {
+        chosen = QLatin1String(name);
+        MainForm->SavePreset1->trigger();
+      }
+      closing = StandardErrorOf([] { SaveClosingPreset(MainForm, false); });
+    }
+    QCOMPARE(messages_, (QStringList{"Profile : " + home.filePath("readonly.pre") +
+                                         " not stored: the file could not be written "
+                                         "(Permission denied)",
+                                     "Profile : " + home.filePath("private.pre") + "  Stored OK"}));
+    QCOMPARE(closing, "The settings were not saved to \"" +
+                          QFile::encodeName(home.filePath("qdv47b5.pre")) +
+                          "\": Permission denied\n");
+    for (const auto& f : files) {
+      struct stat after {};
+      QVERIFY(::stat(QFile::encodeName(home.filePath(QLatin1String(f.name))).constData(), &after) ==
+              0);
+      QCOMPARE((std::pair{f.name, after.st_mode & 07777}), (std::pair{f.name, f.mode}));
+      QCOMPARE((std::pair{f.name, after.st_uid}), (std::pair{f.name, f.owner}));
+      const bool replaced = ReadAll(home.filePath(QLatin1String(f.name))) != old;
+      QCOMPARE((std::pair{f.name, replaced}), (std::pair{f.name, f.mode == 0600}));
+    }
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
   }
 
   // A FIFO, a device or a huge file as the start-up preset or as the file of

@@ -171,9 +171,15 @@ class TestSettings : public QObject {
     QVERIFY(!SettingsForm->eFrames->isEnabled());
     QCOMPARE(AppCommand->Captures.Frames2Capture, 0);
 
-    // A folder name with a line break would split its preset line.
-    QVERIFY(!SettingsForm->SetCaptureFolder(QStringLiteral("/tmp/a\nb")));
-    QCOMPARE(SettingsForm->CapturePath(), QStringLiteral("./"));
+    // A folder name with a line break would split its preset line; one with
+    // a NUL would cut every capture name short.
+    for (const QString& folder : {QStringLiteral("/tmp/a\nb"), QStringLiteral("/tmp/a\rb"),
+                                  QStringLiteral("/tmp/a") + QChar(u'\0') + QStringLiteral("b")}) {
+      QVERIFY(!SettingsForm->SetCaptureFolder(folder));
+      QCOMPARE(SettingsForm->CapturePath(), QStringLiteral("./"));
+    }
+    QCOMPARE(messages_.last(), QStringLiteral("The folder \"/tmp/a?b\" cannot be used: its "
+                                              "name holds a NUL or a line break"));
     QVERIFY(SettingsForm->SetCaptureFolder(QStringLiteral("/tmp/captures")));
     QCOMPARE(SettingsForm->CapturePath(), QStringLiteral("/tmp/captures/"));
     SettingsForm->SetCaptureFolder(QStringLiteral("./"));
@@ -457,8 +463,8 @@ class TestSettings : public QObject {
     QCOMPARE(requests, std::uint64_t{0});
   }
 
-  // The start-up preset stops at its first conversion error (the output
-  // mode is missing); the exposure refresh works afterwards all the same.
+  // The start-up preset stops at its first conversion error (the frame rate
+  // is missing); the exposure refresh works afterwards all the same.
   void updatingIsClearedWhenTheStartUpLoadStops() {
     QFile file(QStringLiteral("qdv47b5.pre"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -468,7 +474,8 @@ class TestSettings : public QObject {
     form.FormCreate();
     QFile::remove(QStringLiteral("qdv47b5.pre"));
     AppCommand->SettingsView = SettingsForm;
-    QCOMPARE(messages_, QStringList{"'' is not a valid integer value"});
+    QCOMPARE(messages_, QStringList{"'' is not a valid floating point value\n"
+                                    "Entry \"FrameRate\" of \"qdv47b5.pre\""});
     QVERIFY(form.StartUpPresetRefused);
     QVERIFY(!form.Updating);
     form.UpdateExposure();

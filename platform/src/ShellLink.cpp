@@ -263,8 +263,11 @@ std::vector<std::uint8_t> ShellLink::Bytes() const {
 std::string ShellLink::Save(const std::string& path) const {
   if (path.empty()) return "no file name";
   std::string tempPath;
-  UniqueFd file = CreateTemporaryBeside(path.c_str(), tempPath);
-  if (!file) return ErrnoText("cannot create", tempPath);
+  // A replaced link keeps its mode; one the user could not write is kept.
+  UniqueFd file = CreateReplacementBeside(path.c_str(), tempPath);
+  if (!file)
+    return tempPath.empty() ? ErrnoText("cannot replace", path)
+                            : ErrnoText("cannot create", tempPath);
   const std::vector<std::uint8_t> bytes = Bytes();
   const bool written =
       WriteFully(file.get(), bytes.data(), bytes.size()) && ::fsync(file.get()) == 0;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -14,6 +16,33 @@ namespace platform {
 bool NameTaken(const char* path) {
   struct stat info {};
   return ::lstat(path, &info) == 0;
+}
+
+NameProbe ProbeName(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) {
+    errno = EINVAL;
+    return NameProbe::Unusable;
+  }
+  const std::string name(path);
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) == 0) return NameProbe::Taken;
+  return errno == ENOENT ? NameProbe::Free : NameProbe::Unusable;
+}
+
+bool FindFreeNumber(std::int32_t& counter, const std::function<NameProbe(std::int32_t)>& probe) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t last =
+      std::min<std::int64_t>(largest, std::int64_t{counter} + FreeNameSearchLimit - 1);
+  for (std::int64_t number = counter; number <= last; ++number) {
+    switch (probe(static_cast<std::int32_t>(number))) {
+      case NameProbe::Free: counter = static_cast<std::int32_t>(number); return true;
+      case NameProbe::Unusable: counter = static_cast<std::int32_t>(number); return false;
+      case NameProbe::Taken: break;
+    }
+  }
+  counter = static_cast<std::int32_t>(std::min(largest, last + 1));
+  errno = EEXIST;
+  return false;
 }
 
 UniqueFd CreateNewFile(const char* path) {
@@ -53,6 +82,36 @@ UniqueFd CreateTemporaryBeside(const char* path, std::string& temporary) {
 
 namespace {
 
+// Gives the replacement the old file's owner, group and mode (in that order:
+// a change of owner clears the set-user-ID bits).
+bool TakeOver(int fd, const struct stat& old) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    errno = EPERM;
+    return false;
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+UniqueFd CreateReplacementBeside(const char* path, std::string& temporary) {
+  struct stat old {};
+  const bool regular = ::lstat(path, &old) == 0 && S_ISREG(old.st_mode);
+  // The user's own rights, as writing in place would meet them.
+  if (regular && ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return UniqueFd();
+  UniqueFd fd = CreateTemporaryBeside(path, temporary);
+  if (!fd || !regular || TakeOver(fd.get(), old)) return fd;
+  const int error = errno;
+  fd.reset();
+  ::unlink(temporary.c_str());
+  temporary.clear();
+  errno = error;
+  return UniqueFd();
+}
+
+namespace {
+
 // The open file as a C file for binary writing, which then owns it.
 FilePtr AsCFile(platform::UniqueFd fd) {
   if (!fd) return nullptr;
@@ -86,7 +145,7 @@ bool WriteWholeFile(const char* path, FileCreation creation, const FileContentWr
     return false;
   }
   std::string temporary;
-  platform::UniqueFd fd = platform::CreateTemporaryBeside(path, temporary);
+  platform::UniqueFd fd = platform::CreateReplacementBeside(path, temporary);
   if (!fd) return false;
   // rename replaces a link of that name, not the file it points to.
   if (FillAndClose(std::move(fd), write) && ::rename(temporary.c_str(), path) == 0) return true;

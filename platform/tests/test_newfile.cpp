@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "platform/ShellLink.h"
 #include "platform/newfile.h"
 #include "platform/tests/FileSizeLimit.h"
 
@@ -113,6 +117,101 @@ TEST_F(NewFileTest, ReplacingGoesThroughATemporaryFileRenamedOverTheName) {
                                         [](std::FILE*) { return false; }));
   EXPECT_EQ(Read("old"), "new");
   EXPECT_EQ(Entries().size(), 5u);
+}
+
+// A replaced file keeps its mode; one the user could not write in place
+// (read-only, another user's) is left as it was and the writer fails with
+// the reason. Both writers that replace through a temporary file, run by
+// an unprivileged user in a forked child.
+TEST_F(NewFileTest, AReplacedFileKeepsItsModeOrIsLeftAlone) {
+  constexpr uid_t user = 65534;  // nobody
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
+  ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    int error;  // 0: replaced
+  } const cases[] = {{"private", user, 0600, 0},
+                     {"shared", user, 0644, 0},
+                     {"readonly", user, 0444, EACCES},
+                     {"others", 0, 0644, EACCES},
+                     {"others-writable", 0, 0666, EPERM}};
+  platform::ShellLink link;
+  link.SetPath("/bin/sh");
+  const std::vector<std::uint8_t> linkBytes = link.Bytes();
+  const std::string linkText(linkBytes.begin(), linkBytes.end());
+  using Writer = std::function<int(const std::string& path)>;  // 0 or errno
+  const std::pair<const char*, Writer> writers[] = {
+      {"WriteWholeFile",
+       [](const std::string& path) {
+         return platform::WriteWholeFile(path.c_str(), platform::FileCreation::Replace, Text("new"))
+                    ? 0
+                    : errno;
+       }},
+      {"ShellLink::Save", [&link](const std::string& path) {
+         const std::string why = link.Save(path);
+         return why.empty()                                            ? 0
+                : why.find(std::strerror(EACCES)) != std::string::npos ? EACCES
+                : why.find(std::strerror(EPERM)) != std::string::npos  ? EPERM
+                                                                       : 255;
+       }}};
+  for (const auto& [writer, writeFile] : writers) {
+    const Writer& write = writeFile;  // a lambda may not capture a structured binding
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer) + " " + c.name);
+      std::ofstream(Path(c.name)) << "old";
+      ASSERT_EQ(::chown(Path(c.name).c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(::chmod(Path(c.name).c_str(), c.mode), 0);
+      const int error = InChild([&] {
+        if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) return 254;
+        return write(Path(c.name));
+      });
+      EXPECT_EQ(error, c.error);
+      struct stat after {};
+      ASSERT_EQ(::stat(Path(c.name).c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.mode);
+      EXPECT_EQ(after.st_uid, c.owner);
+      EXPECT_EQ(Read(c.name),
+                c.error == 0 ? (writer == writers[0].first ? "new" : linkText) : "old");
+    }
+    // No temporary file stays behind.
+    EXPECT_EQ(Entries().size(), std::size(cases));
+  }
+}
+
+// The search for a free number always ends: at the first free one, after
+// FreeNameSearchLimit numbers, at the largest number, or at a name that
+// cannot be used; the counter is left where a next search goes on.
+TEST(FreeNumber, TheSearchEnds) {
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max(), none = -1;
+  constexpr std::int32_t limit = platform::FreeNameSearchLimit;
+  const struct {
+    std::int32_t start, freeAt, unusableAt, counter;
+    int error;  // 0: found
+    std::int64_t probes;
+  } cases[] = {{0, 5, none, 5, 0, 6},
+               {0, none, none, limit, EEXIST, limit},
+               {0, limit, none, limit, EEXIST, limit},
+               {last - 2, none, none, last, EEXIST, 3},
+               {last, last, none, last, 0, 1},
+               {7, 12, 9, 9, EINVAL, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::int32_t counter = c.start;
+    std::int64_t probes = 0;
+    const bool found = platform::FindFreeNumber(counter, [&](std::int32_t number) {
+      ++probes;
+      errno = EINVAL;
+      return number == c.unusableAt ? platform::NameProbe::Unusable
+             : number == c.freeAt   ? platform::NameProbe::Free
+                                    : platform::NameProbe::Taken;
+    });
+    EXPECT_EQ(found ? 0 : errno, c.error);
+    EXPECT_EQ(counter, c.counter);
+    EXPECT_EQ(probes, c.probes);
+  }
 }
 
 TEST_F(NewFileTest, OnAFullDiskNoPartialFileStays) {

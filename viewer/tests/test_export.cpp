@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <functional>
+#include <limits>
+
 #include "viewer/Export.h"
 #include "viewer/tests/ExportTestSupport.h"
 
@@ -29,12 +32,14 @@ TEST(ExportNames, PartNamesAndFreeNumbers) {
   QFile(prefix + QStringLiteral("0000-PART-0000.AVI")).open(QIODevice::WriteOnly);
   QFile(prefix + QStringLiteral("0001-PART-0003.AVI")).open(QIODevice::WriteOnly);
   std::int32_t counter = 0;
-  EXPECT_EQ(NextFreeAVIFileName(prefix, counter), prefix + QStringLiteral("0002-PART-0000.AVI"));
+  EXPECT_EQ(NextFreeAVIFileName(prefix, counter).name,
+            prefix + QStringLiteral("0002-PART-0000.AVI"));
   EXPECT_EQ(counter, 2);
   // So is it by a folder or a dangling link of a part's name.
   QDir(dir.path()).mkdir(QStringLiteral("VIDEO_0002-PART-0001.AVI"));
   QFile::link(dir.filePath(QStringLiteral("gone")), prefix + QStringLiteral("0003-PART-0000.AVI"));
-  EXPECT_EQ(NextFreeAVIFileName(prefix, counter), prefix + QStringLiteral("0004-PART-0000.AVI"));
+  EXPECT_EQ(NextFreeAVIFileName(prefix, counter).name,
+            prefix + QStringLiteral("0004-PART-0000.AVI"));
   EXPECT_EQ(counter, 4);
 }
 
@@ -109,6 +114,62 @@ TEST_F(ExportTest, ABMPThatCannotBeWrittenIsReported) {
   form->mSaveFrameClick();
   EXPECT_FALSE(form->Session.SavePending);
   EXPECT_EQ(TakeMessages(), QStringLiteral("Error|File not open!"));
+}
+
+// Where no free name can be had, both exports that number their files end
+// with a message and write nothing anywhere: a work folder holding a NUL
+// (the system would cut the name there), every number up to the largest
+// taken (for an AVI file, by any of its parts).
+TEST_F(ExportTest, ANameThatCannotBeMadeEndsBothExportsWithAMessage) {
+  WriteRAWFile(Work(QStringLiteral("f.raw")), MakeHeader(1, 4, 2),
+               {Record(std::vector<std::uint8_t>(8, 9)), Record(std::vector<std::uint8_t>(8, 7))});
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  const QString folder = dir.path() + QLatin1Char('/');
+  const QString cut = folder + QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("x/");
+  const struct {
+    const char* name;  // the file of a number: %1 its four or more digits
+    std::int32_t& counter;
+    std::function<void()> save;
+    QStringList taken;  // at last - 1 and at last
+  } exports[] = {
+      {"FRAME_%1.BMP",
+       form->Session.BMPCounter,
+       [this] { form->mSaveFrameClick(); },
+       {"FRAME_2147483646.BMP", "FRAME_2147483647.BMP"}},
+      {"VIDEO_%1-PART-0000.AVI",
+       form->Session.AVICounter,
+       [this] { form->mSaveAVIClick(); },
+       {"VIDEO_2147483646-PART-0003.AVI", "VIDEO_2147483647-PART-0000.AVI"}},
+  };
+  for (const auto& e : exports) {
+    const auto name = [&](const QString& in, std::int32_t number) {
+      return in + QString::fromLatin1(e.name).arg(number, 4, 10, QLatin1Char('0'));
+    };
+    const struct {
+      QString folder;
+      std::int32_t counter;
+      QString message;
+    } cases[] = {{cut, 0,
+                  "Error|Cannot use the file name \"" + name(folder + QStringLiteral("cut?x/"), 0) +
+                      "\": the name holds a NUL character"},
+                 {folder, last - 1,
+                  "Error|No free file name from \"" + name(folder, last - 1) + "\" to \"" +
+                      name(folder, last) + "\""}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(name(c.folder, c.counter).toStdString());
+      if (c.counter != 0)
+        for (const QString& taken : e.taken) QFile(Work(taken)).open(QIODevice::WriteOnly);
+      const QStringList before =
+          QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+      OpenAt(Work(QStringLiteral("f.raw")), 1);
+      form->Session.WorkDir = c.folder;
+      e.counter = c.counter;
+      e.save();
+      EXPECT_EQ(TakeMessages(), c.message);
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+      for (const QString& taken : e.taken) QFile::remove(Work(taken));
+    }
+  }
 }
 
 }  // namespace

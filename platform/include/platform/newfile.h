@@ -6,10 +6,12 @@
 #ifndef PLATFORM_NEWFILE_H
 #define PLATFORM_NEWFILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/handle.h"
@@ -19,6 +21,26 @@ namespace platform {
 // Whether a directory entry of that name exists: a file, a folder or a
 // symbolic link, also one pointing nowhere.
 bool NameTaken(const char* path);
+
+// What a look at one name found: no entry of that name (Free), an entry of
+// any kind (Taken), or a name that cannot be used (Unusable, errno telling
+// why: EINVAL for a name holding a NUL, which the system would cut there;
+// ENAMETOOLONG, EACCES, ENOTDIR, ELOOP as lstat gives them).
+enum class NameProbe { Free, Taken, Unusable };
+NameProbe ProbeName(std::string_view path);
+
+// The most numbers one search for a free numbered name tries: enough for
+// any folder a user fills by hand, few enough that the search takes no
+// noticeable time.
+constexpr std::int32_t FreeNameSearchLimit = 10000;
+
+// The first number from counter on whose name probe finds free, trying at
+// most FreeNameSearchLimit numbers and none beyond INT32_MAX; counter is left
+// at it. False where probe finds a name unusable (errno as probe left it,
+// counter left at that number) or no number tried is free (errno EEXIST,
+// counter left after the numbers tried, so that a next search goes on from
+// there).
+bool FindFreeNumber(std::int32_t& counter, const std::function<NameProbe(std::int32_t)>& probe);
 
 // Creates path as a new, empty file open for writing (permissions 0666 less
 // the umask). Fails, with errno telling why, where any directory entry of
@@ -30,6 +52,17 @@ UniqueFd CreateNewFile(const char* path);
 // CreateNewFile does; its name is returned through temporary. No descriptor,
 // with errno telling why, when none can be created.
 UniqueFd CreateTemporaryBeside(const char* path, std::string& temporary);
+
+// The temporary file that is to replace the file at path, in its folder
+// (CreateTemporaryBeside). A regular file at path is replaced only where the
+// user could write it in place: otherwise no temporary is made and errno is
+// EACCES (or EROFS). The temporary gets the mode, owner and group of that
+// file, so that a private file stays private; where the owner or group
+// cannot be given (another user's file, written by an unprivileged user),
+// nothing is made and errno is EPERM. temporary is left empty where a
+// refusal made none. Where path holds no regular file, the
+// temporary is as CreateTemporaryBeside makes it.
+UniqueFd CreateReplacementBeside(const char* path, std::string& temporary);
 
 // A C file closed when its owner goes.
 struct FileCloser {
@@ -53,7 +86,9 @@ FilePtr CreateBinaryFile(const char* path);
 // Creates path as creation says and fills it through write; the file is
 // closed before this returns. False when the file cannot be created, a write
 // fails or the closing flush fails: a new file is then removed, and a file
-// being replaced keeps its old contents (the temporary file is removed).
+// being replaced keeps its old contents (the temporary file is removed). A
+// replaced file keeps its mode, owner and group; one the user could not
+// write in place is not replaced (CreateReplacementBeside).
 // Writes past a file-size limit fail only where SIGXFSZ is ignored.
 bool WriteWholeFile(const char* path, FileCreation creation, const FileContentWriter& write);
 
