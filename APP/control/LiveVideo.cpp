@@ -23,10 +23,11 @@ void TFrameThread::Execute() {
   }
 }
 
-// A step handed over before the thread was paused and served after it (a
-// capture loop that started meanwhile reads the camera itself) is dropped.
+// A step handed over before the thread was paused or asked to end, and
+// served after that, is dropped: a capture loop that started meanwhile reads
+// the camera itself, and a closing program has freed what rendering uses.
 void TFrameThread::FrameThreadSync() {
-  if (!Suspended()) AppCommand->GrabFrame();
+  if (!Suspended() && !Terminated()) AppCommand->GrabFrame();
 }
 
 // --- Grab and render -------------------------------------------------------------

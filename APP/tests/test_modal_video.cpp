@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "APP/forms/fmAbout.h"
 #include "APP/tests/AppTestSupport.h"
 #include "APP/tests/live_video_environment.h"
+#include "common/FileDialogs.h"
 #include "common/Messages.h"
 
 namespace {
@@ -52,6 +54,10 @@ class TModalWatch : public QObject {
 
   std::vector<TSeen> seen;
   std::function<void(QWidget* window)> onWindow;
+
+  bool FramesStopped() const {
+    return std::any_of(seen.begin(), seen.end(), [](const TSeen& s) { return !s.framesRose; });
+  }
 
  private:
   void Poll() {
@@ -125,6 +131,12 @@ class ModalVideoTest : public ::testing::Test {
     about_.FormCreate();
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
+    // A small region: frames come quickly in a sanitizer build too.
+    ViewPortRecord region{};
+    CameraDevice->GetViewPort(region);
+    region.SizeX = 208;
+    region.SizeY = 120;
+    CameraDevice->UpdateViewPort(region);
     AppCommand->OutMode = QDV_STREAM_COMPRESSED8;
     AppCommand->StartVideo();
     ASSERT_TRUE(RunUntil([] { return Frames() >= FramesUnderWindow; }, WindowDeadlineMs));
@@ -147,30 +159,37 @@ class ModalVideoTest : public ::testing::Test {
 TEST_F(ModalVideoTest, FramesGoOnUnderEveryModalWindow) {
   struct Case {
     const char* name;
-    QAction* command;
+    std::function<void()> command;
     std::vector<std::string> windows;  // the modal windows it opens, in order
   };
+  const auto menu = [](QAction* item) { return [item] { item->trigger(); }; };
   const Case cases[] = {
-      {"about box", MainForm->mAbout, {"TAboutForm"}},
+      {"about box", menu(MainForm->mAbout), {"TAboutForm"}},
       // The file dialog, then the box that says it was cancelled.
-      {"load preset", MainForm->LoadPreset1, {"QFileDialog", "QMessageBox"}},
-      {"save preset", MainForm->SavePreset1, {"QFileDialog", "QMessageBox"}},
+      {"load preset", menu(MainForm->LoadPreset1), {"QFileDialog", "QMessageBox"}},
+      {"save preset", menu(MainForm->SavePreset1), {"QFileDialog", "QMessageBox"}},
+      // The settings dialog's capture folder.
+      {"capture folder",
+       [this] { ChooseFolderOrNew(MainForm, QStringLiteral("Folder"), folder_.path()); },
+       {"QFileDialog"}},
       // The next frame's render opens the box: the file cannot be written.
-      {"save frame", MainForm->mSaveFrame, {"QMessageBox"}},
+      {"save frame", menu(MainForm->mSaveFrame), {"QMessageBox"}},
       // The AVI capture refuses a stream that is not 8-bit, in a box.
-      {"save AVI video", MainForm->mSaveVideo, {"QMessageBox"}},
+      {"save AVI video", menu(MainForm->mSaveVideo), {"QMessageBox"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TModalWatch watch;
     {
-      const TCommandInsideAFrame command([&c] { c.command->trigger(); });
-      ASSERT_TRUE(RunUntil([&] { return watch.seen.size() >= c.windows.size(); },
-                           WindowDeadlineMs * static_cast<int>(c.windows.size() + 1)));
+      const TCommandInsideAFrame command(c.command);
+      // Until every window has been seen, or one without frames.
+      ASSERT_TRUE(RunUntil(
+          [&] { return watch.seen.size() >= c.windows.size() || watch.FramesStopped(); },
+          WindowDeadlineMs * static_cast<int>(c.windows.size() + 1)));
     }
     for (std::size_t i = 0; i < c.windows.size(); ++i) {
       EXPECT_EQ(watch.seen[i].window, c.windows[i]);
-      EXPECT_TRUE(watch.seen[i].framesRose) << c.windows[i];
+      ASSERT_TRUE(watch.seen[i].framesRose) << c.windows[i];
     }
     // Live video goes on after the windows have closed.
     const std::int32_t after = Frames();
