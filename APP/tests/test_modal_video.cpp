@@ -183,9 +183,9 @@ TEST_F(ModalVideoTest, FramesGoOnUnderEveryModalWindow) {
     {
       const TCommandInsideAFrame command(c.command);
       // Until every window has been seen, or one without frames.
-      ASSERT_TRUE(RunUntil(
-          [&] { return watch.seen.size() >= c.windows.size() || watch.FramesStopped(); },
-          WindowDeadlineMs * static_cast<int>(c.windows.size() + 1)));
+      ASSERT_TRUE(
+          RunUntil([&] { return watch.seen.size() >= c.windows.size() || watch.FramesStopped(); },
+                   WindowDeadlineMs * static_cast<int>(c.windows.size() + 1)));
     }
     for (std::size_t i = 0; i < c.windows.size(); ++i) {
       EXPECT_EQ(watch.seen[i].window, c.windows[i]);
@@ -193,8 +193,8 @@ TEST_F(ModalVideoTest, FramesGoOnUnderEveryModalWindow) {
     }
     // Live video goes on after the windows have closed.
     const std::int32_t after = Frames();
-    EXPECT_TRUE(RunUntil([after] { return Frames() >= after + FramesUnderWindow; },
-                         WindowDeadlineMs));
+    EXPECT_TRUE(
+        RunUntil([after] { return Frames() >= after + FramesUnderWindow; }, WindowDeadlineMs));
   }
   EXPECT_FALSE(QFile::exists(settings_.path));
 }
