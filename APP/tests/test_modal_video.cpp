@@ -212,6 +212,9 @@ TEST_F(ModalVideoTest, ClosingFromUnderAModalWindowEndsTheProgram) {
   EXPECT_EQ(QApplication::exec(), 0);
   ASSERT_EQ(watch.seen.size(), 1u);
   EXPECT_TRUE(watch.seen.front().framesRose);
+  // As the program goes on after its message loop: the hand-overs that will
+  // never be served are cancelled, and the frame thread ends.
+  CancelGuiSynchronization();
   EXPECT_TRUE(FrameThread->WaitForEnd(WindowDeadlineMs));
 }
 
