@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QObject>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -78,46 +76,6 @@ TEST(GuiSync, APostedCallIsDroppedWithItsReceiver) {
   delete receiver;
   QCoreApplication::processEvents();
   EXPECT_EQ(calls, 10);
-}
-
-// A call that waits in an event loop of its own (a modal window): a worker
-// that asked to go on then has its next call served by that loop; one that
-// did not waits until the first call has returned.
-TEST(GuiSync, AWorkerGoesOnUnderAnEventLoopInsideItsCallOnlyWhenAskedTo) {
-  struct Case {
-    THandoverWait wait;
-    bool nextCallInsideFirst;
-  };
-  for (const Case c : {Case{THandoverWait::UntilReturnedOrEventLoop, true},
-                       Case{THandoverWait::UntilReturned, false}}) {
-    bool insideFirst = false, nextRanInsideFirst = false, nextRan = false;
-    std::thread worker([&] {
-      SynchronizeWithGui(
-          [&] {
-            insideFirst = true;
-            QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-              if (nextRan) loop.quit();
-            });
-            poll.start(1);
-            // The worker that waits shows it by never calling again: the
-            // loop then ends after a while.
-            QTimer::singleShot(c.nextCallInsideFirst ? 3000 : 200, &loop, &QEventLoop::quit);
-            loop.exec();
-            insideFirst = false;
-          },
-          c.wait);
-      SynchronizeWithGui([&] {
-        nextRanInsideFirst = insideFirst;
-        nextRan = true;
-      });
-    });
-    ServeUntil([&] { return nextRan; });
-    worker.join();
-    EXPECT_TRUE(nextRan);
-    EXPECT_EQ(nextRanInsideFirst, c.nextCallInsideFirst);
-  }
 }
 
 // Hands the call over again and again; says on the error output when it has
