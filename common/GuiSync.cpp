@@ -1,7 +1,9 @@
 #include "common/GuiSync.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <chrono>
@@ -19,11 +21,15 @@ namespace {
 
 // One call handed to the GUI thread. Pending until the GUI thread takes it
 // up; Abandoned when the waiting thread gave up (shut-down) before that, in
-// which case the GUI thread must not touch the call any more.
+// which case the GUI thread must not run the call any more; Released when
+// the GUI thread, still inside the call, waits in an event loop and the
+// waiter was let go (THandoverWait::UntilReturnedOrEventLoop). The call is
+// the hand-over's own copy: a released waiter no longer keeps it.
 struct Handover {
-  enum State { Pending, Running, Done, Abandoned };
+  enum State { Pending, Running, Released, Done, Abandoned };
   State state = Pending;
-  const std::function<void()>* call = nullptr;
+  std::function<void()> call;
+  THandoverWait wait = THandoverWait::UntilReturned;
 };
 
 // The hand-overs' shared state. One lock and one condition for all of them:
@@ -91,6 +97,53 @@ std::mutex& PostLock() {
   return *lock;
 }
 
+// The hand-overs whose calls the GUI thread is running now and whose
+// waiters may go on once it waits in an event loop inside them, innermost
+// last. Used by the GUI thread only.
+std::vector<Handover*>& ReleasableCalls() {
+  static auto* const calls = new std::vector<Handover*>;
+  return *calls;
+}
+
+// GUI thread, about to wait for events: when that happens inside running
+// calls, their waiters go on; the loop serves their next hand-overs.
+void ReleaseWaitersOfRunningCalls() {
+  std::vector<Handover*>& running = ReleasableCalls();
+  if (running.empty()) return;
+  HandoverState& handovers = Handovers();
+  std::lock_guard<std::mutex> lock(handovers.mutex);
+  for (Handover* handover : running)
+    if (handover->state == Handover::Running) handover->state = Handover::Released;
+  running.clear();
+  handovers.done.notify_all();
+}
+
+// Makes the GUI thread's event dispatcher report when it is about to wait
+// (once per dispatcher: a test program may make several applications).
+void WatchEventLoopsOfGuiThread() {
+  static auto* const watched = new QPointer<QAbstractEventDispatcher>;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr || *watched == dispatcher) return;
+  *watched = dispatcher;
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                   &ReleaseWaitersOfRunningCalls, Qt::DirectConnection);
+}
+
+// For the life of a releasable call: the call is among ReleasableCalls.
+class TReleasableCall {
+ public:
+  explicit TReleasableCall(Handover& handover) : handover_(handover) {
+    WatchEventLoopsOfGuiThread();
+    ReleasableCalls().push_back(&handover_);
+  }
+  ~TReleasableCall() { std::erase(ReleasableCalls(), &handover_); }
+  TReleasableCall(const TReleasableCall&) = delete;
+  TReleasableCall& operator=(const TReleasableCall&) = delete;
+
+ private:
+  Handover& handover_;
+};
+
 // GUI thread: runs the handed-over call unless its waiter gave up, and
 // tells the waiter when it has run.
 void ServeHandover(Handover& handover) {
@@ -103,7 +156,12 @@ void ServeHandover(Handover& handover) {
   }
   handover.state = Handover::Running;
   lock.unlock();
-  (*handover.call)();
+  if (handover.wait == THandoverWait::UntilReturnedOrEventLoop) {
+    const TReleasableCall releasable(handover);
+    handover.call();
+  } else {
+    handover.call();
+  }
   lock.lock();
   handover.state = Handover::Done;
   handovers.done.notify_all();
@@ -122,7 +180,7 @@ void PostToGui(QObject* receiver, std::function<void()> call) {
       Qt::QueuedConnection);
 }
 
-bool SynchronizeWithGui(const std::function<void()>& call) {
+bool SynchronizeWithGui(const std::function<void()>& call, THandoverWait wait) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return false;
   HandoverState& handovers = Handovers();
@@ -135,16 +193,17 @@ bool SynchronizeWithGui(const std::function<void()>& call) {
     return true;
   }
   auto handover = std::make_shared<Handover>();
-  handover->call = &call;
+  handover->call = call;
+  handover->wait = wait;
   PostToGui(app, [handover] { ServeHandover(*handover); });
   // The call may have run already: the state says so.
   std::unique_lock<std::mutex> lock(handovers.mutex);
   handovers.done.wait(lock, [&] {
-    return handover->state == Handover::Done ||
+    return handover->state == Handover::Done || handover->state == Handover::Released ||
            (handovers.cancelled && handover->state == Handover::Pending) ||
            (handovers.releaseRunning && handover->state == Handover::Running);
   });
-  if (handover->state == Handover::Done) return true;
+  if (handover->state == Handover::Done || handover->state == Handover::Released) return true;
   handover->state = Handover::Abandoned;
   return false;
 }
@@ -315,9 +374,9 @@ bool TThread::WaitWhilePaused() {
   return !terminated_.load();
 }
 
-bool TThread::Synchronize(const std::function<void()>& call) {
+bool TThread::Synchronize(const std::function<void()>& call, THandoverWait wait) {
   if (!WaitWhilePaused()) return false;
-  return SynchronizeWithGui(call);
+  return SynchronizeWithGui(call, wait);
 }
 
 void TThread::SetPriority(TThreadPriority priority) {

@@ -45,11 +45,25 @@ enum class TThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeC
 // wrote before is seen by the call.
 void PostToGui(QObject* receiver, std::function<void()> call);
 
+// How long a thread that hands a call to the GUI thread waits for it.
+enum class THandoverWait {
+  // Until the call has returned.
+  UntilReturned,
+  // Until the call has returned, or until the GUI thread, still inside the
+  // call, waits in an event loop of its own (a modal window, a message box,
+  // a file dialog opened by the call or by a handler it let run): that loop
+  // serves the thread's next hand-over as the main loop would, so the thread
+  // goes on instead of waiting for the window to close. The call must then
+  // allow being entered again before it has returned.
+  UntilReturnedOrEventLoop
+};
+
 // Runs `call` in the GUI thread (the thread of the application object) and
-// waits until it has run; called from the GUI thread itself it runs the call
-// at once. Returns false, without the call having run, when the hand-over was
-// cancelled (shut-down) or no application object exists.
-bool SynchronizeWithGui(const std::function<void()>& call);
+// waits for it as `wait` says; called from the GUI thread itself it runs the
+// call at once. Returns false, without the call having run, when the
+// hand-over was cancelled (shut-down) or no application object exists.
+bool SynchronizeWithGui(const std::function<void()>& call,
+                        THandoverWait wait = THandoverWait::UntilReturned);
 
 // Cancels every hand-over still waiting and every later one (shut-down).
 void CancelGuiSynchronization();
@@ -120,9 +134,10 @@ class TThread {
   bool WaitWhilePaused();
 
   // One step in the GUI thread: waits while paused, then hands `call` over
-  // and waits for it. False when the thread is ending or the hand-over was
-  // cancelled (the call has then not run).
-  bool Synchronize(const std::function<void()>& call);
+  // and waits for it as `wait` says. False when the thread is ending or the
+  // hand-over was cancelled (the call has then not run).
+  bool Synchronize(const std::function<void()>& call,
+                   THandoverWait wait = THandoverWait::UntilReturned);
 
  private:
   void Run();

@@ -10,16 +10,25 @@
 
 // --- Frame thread --------------------------------------------------------------
 
+// A frame's render may run a modal window's event loop (a handler that its
+// message processing let run, a message about a frame file): the frame
+// thread then goes on, and that loop renders the next frames, so live video
+// runs on under the window.
 void TFrameThread::Execute() {
   while (!Terminated()) {
-    if (!Synchronize([this] { FrameThreadSync(); })) {
+    if (!Synchronize([this] { FrameThreadSync(); }, THandoverWait::UntilReturnedOrEventLoop)) {
       // Ending, or the GUI no longer serves hand-overs (shut-down).
       if (Terminated() || GuiSynchronizationCancelled()) break;
     }
   }
 }
 
-void TFrameThread::FrameThreadSync() { AppCommand->GrabFrame(); }
+// A step handed over before the thread was paused or asked to end, and
+// served after that, is dropped: a capture loop that started meanwhile reads
+// the camera itself, and a closing program has freed what rendering uses.
+void TFrameThread::FrameThreadSync() {
+  if (!Suspended() && !Terminated()) AppCommand->GrabFrame();
+}
 
 // --- Grab and render -------------------------------------------------------------
 

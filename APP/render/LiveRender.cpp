@@ -66,11 +66,18 @@ TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
              : TGrabResult::NotDrawn;
 }
 
+// An outlet may open a modal window (a message that a frame file could not
+// be written), whose event loop renders the next live frames into the same
+// buffers before the outlet returns. This frame's remaining steps are then
+// left to those newer frames: they have drawn their own pictures and served
+// the requests and histograms since.
 bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                               std::int32_t width, std::int32_t height, std::int32_t mode) {
   if (!AcceptFrame(code, raw, bytes, width, height)) return false;
+  const std::uint64_t render = ++renders_;
   TRenderFrame frame = Decode(code, raw, bytes, width, height);
   Measure(frame);
+  if (Superseded(render)) return true;
   DemosaicFrame(frame, mode, Buffers());
   // A size the demosaic refuses leaves the older picture in Image24: it is
   // drawn again as it stands (not corrected twice), and it is not this
@@ -80,7 +87,7 @@ bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::
   FillTopDownHeader(DisplayBitmapInfo.bmiHeader, frame.width, frame.height, frame.pictureBits);
   Present(frame);
   if (!made) return false;
-  ServeRequests(frame);
+  ServeRequests(frame, render);
   ++FrameCount;
   QCoreApplication::processEvents();
   return true;
@@ -118,21 +125,25 @@ void TLiveRender::Present(const TRenderFrame& frame) {
 
 // The user's requests that wait for a frame: copy, save, the correction
 // tool, and the RGB histogram.
-void TLiveRender::ServeRequests(const TRenderFrame& frame) {
+void TLiveRender::ServeRequests(const TRenderFrame& frame, std::uint64_t render) {
+  if (Superseded(render)) return;
   if (CopyPending) {
     CopyPending = false;
     WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
     Hand(Outlets.copy, frame.width, frame.height, Image24, DisplayBitmapInfo);
+    if (Superseded(render)) return;
   }
   if (SavePending) {
     SavePending = false;
     WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
     Hand(Outlets.save, frame.width, frame.height, Image24);
+    if (Superseded(render)) return;
   }
   if (CorrectionToolPending) {
     CorrectionToolPending = false;
     // A grey picture is not handed to the tool: the request is dropped.
     if (frame.pictureBits == 24) Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
+    if (Superseded(render)) return;
   }
   if (RGBHistogramOn) Hand(Outlets.rgbHistogram, frame);
 }

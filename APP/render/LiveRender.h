@@ -3,11 +3,13 @@
 // correction) and the requests that the next rendered frame serves.
 //
 // One TLiveRender belongs to the controller. Live video, the AVI capture loop
-// and the RAW preview all render through it, one frame at a time in the GUI
-// thread. What a frame hands on (the drawn picture, the histograms, the
-// white balance, the copy, the saved file, the correction tool) goes out
-// through the outlets its owner sets, so the render knows no form and no
-// controller.
+// and the RAW preview all render through it, in the GUI thread. What a frame
+// hands on (the drawn picture, the histograms, the white balance, the copy,
+// the saved file, the correction tool) goes out through the outlets its
+// owner sets, so the render knows no form and no controller.
+//
+// An outlet may open a modal window whose event loop renders the next frames
+// before the outlet returns; the older frame then stops where it was.
 #ifndef APP_LIVERENDER_H
 #define APP_LIVERENDER_H
 
@@ -92,7 +94,13 @@ class TLiveRender {
   void Measure(const TRenderFrame& frame);
   void Correct(const TRenderFrame& frame);
   void Present(const TRenderFrame& frame);
-  void ServeRequests(const TRenderFrame& frame);
+  void ServeRequests(const TRenderFrame& frame, std::uint64_t render);
+  // Whether frames were rendered since the render numbered `render` began
+  // (inside one of its outlets).
+  bool Superseded(std::uint64_t render) const { return renders_ != render; }
+
+  // Renders begun so far: each render's number.
+  std::uint64_t renders_ = 0;
 
  public:
   // The buffers, by their names (fixed for the render's life).
