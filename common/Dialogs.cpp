@@ -128,11 +128,14 @@ class TStacking : public QObject {
   }
 
   // Out and in again: the window manager reads whom a window stays above
-  // when the window is mapped.
+  // when the window is mapped. The window comes back where it was, not
+  // where a dialog is first placed.
   void Remap() {
+    const QPoint at = window_.pos();
     remapping_ = true;
     window_.hide();
     remapping_ = false;
+    window_.move(at);
   }
 
   void SetIssuer(QWidget* issuer) {

@@ -80,7 +80,14 @@ std::vector<TStep> WindowsInSight() {
       {"load-dialog", Main, [] { Key("ctrl+l"); }, ModalBox<QFileDialog>, "Escape", false, true},
       {"cancelled-message", Main, nullptr, ModalBox<QMessageBox>, "Return"},
   };
-  return WindowTable(OrdersOfUse(Main, Settings), windows);
+  std::vector<TStep> steps = WindowTable(OrdersOfUse(Main, Settings), windows);
+  // Both histogram windows stay shown after the table.
+  steps.push_back({"histograms-side-by-side", nullptr, [] {
+                     return HistogramFormRAW->isVisible() &&
+                            !HistogramFormRGB->frameGeometry().intersects(
+                                HistogramFormRAW->frameGeometry());
+                   }});
+  return steps;
 }
 
 std::vector<TStep> DialogKeys(TKeyReleases& keys) {
