@@ -71,23 +71,6 @@ inline std::vector<WId> Stacking() {
   return windows;
 }
 
-inline bool Above(QWidget* upper, QWidget* lower) {
-  if (upper == nullptr || !upper->isVisible()) return false;
-  const std::vector<WId> windows = Stacking();
-  const auto at = [&](QWidget* w) {
-    return std::find(windows.begin(), windows.end(), w->winId()) - windows.begin();
-  };
-  const auto top = at(upper);
-  return top < static_cast<qsizetype>(windows.size()) && top > at(lower);
-}
-
-// Above the other window and holding the keyboard: the window manager may
-// stack a window before it gives it the focus, and a key typed in between
-// would reach the window below.
-inline bool AboveAndActive(QWidget* upper, QWidget* lower) {
-  return upper != nullptr && QApplication::activeWindow() == upper && Above(upper, lower);
-}
-
 // Above every other shown window of the program (its pop-up lists and tool
 // tips aside) in the window manager's stacking.
 inline bool AboveAllOthers(QWidget* window) {
@@ -281,9 +264,7 @@ inline std::vector<TStep> WindowTable(const std::vector<TOrder>& orders,
     for (const TWindowCase& c : cases) {
       const std::string name = order.name + "/" + c.name;
       const TStep opened{name + "-in-sight", c.open, [c] { return InSight(c.window()); }};
-      if (c.open)
-        steps.push_back({name + "-from", [c] { Activate(c.opener()); },
-                         [c] { return QApplication::activeWindow() == c.opener(); }});
+      if (c.open) steps.push_back(ActiveStep(name + "-from", c.opener));
       steps.push_back(opened);
       steps.push_back({name + "-closed-keys-back", [c] { Key(c.closeKey); },
                        [c] {
@@ -330,19 +311,6 @@ inline int WithWindowManager(const std::function<int()>& program) {
   StopWindowManager(windowManager);
   return result;
 }
-
-// Done once `ms` milliseconds have passed since the step began (its action
-// restarts the clock): time for what the program does late, unasked.
-class TPause {
- public:
-  explicit TPause(int ms) : ms_(ms) {}
-  void Start() { deadline_ = QDeadlineTimer(ms_); }
-  bool Over() const { return deadline_.hasExpired(); }
-
- private:
-  int ms_;
-  QDeadlineTimer deadline_;
-};
 
 // The tools a run under X needs; empty when all are there, else the first
 // one missing.
