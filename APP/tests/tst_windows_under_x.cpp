@@ -58,7 +58,7 @@ std::vector<TStep> PresetSaved(const QString& typed) {
        },
        [] { return BoxSays(QStringLiteral("already exists")); }},
       {"replace-confirmed", [] { Key("alt+y"); },
-       [] { return BoxSays(QStringLiteral("Stored OK")); }},
+       [typed] { return BoxSays(QStringLiteral("Stored OK")) && QFileInfo(typed).size() > 0; }},
       {"stored-message-closed", [] { Key("Return"); },
        [] { return QApplication::activeWindow() == MainForm && NoPopupShown(); }},
       {"next-key-reaches-main", [] { Key("h"); }, [] { return InSight(HistogramFormRGB); }},
