@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
@@ -63,19 +64,132 @@ void OpenAbove(QWidget& window, const QWidget* owner) {
   window.windowHandle()->setTransientParent(const_cast<QWindow*>(above));
 }
 
-void ShowInSight(QWidget& window) {
-  if (QWidget* topmost = ShownTopmostWindow(&window)) {
-    const QWindow* handle = window.windowHandle();
-    // The window manager reads whom a window stays above when the window is
-    // mapped: one shown beneath the topmost window goes out and comes back.
-    if (window.isVisible() && handle != nullptr &&
-        handle->transientParent() != topmost->windowHandle())
-      window.hide();
-    OpenAbove(window, topmost);
+namespace {
+
+// The window the keyboard was last given back to: while the window manager
+// has not yet given it the focus, the program's active window is still the
+// one that closed.
+QPointer<QWidget>& LastGivenBack() {
+  static QPointer<QWidget> window;
+  return window;
+}
+
+// The window the user works in: the one with the keyboard, or the one it is
+// on its way back to.
+QWidget* KeyboardWindow() {
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active->isVisible())
+    return active;
+  QWidget* last = LastGivenBack();
+  return last != nullptr && last->isVisible() ? last : nullptr;
+}
+
+// Without this the window manager gives the keys to the window the closed
+// one stayed above, which is the settings dialog more often than not.
+void GiveKeyboardBack(QWidget* window) {
+  if (window == nullptr || !window->isVisible() || window->isMinimized()) return;
+  LastGivenBack() = window;
+  window->activateWindow();
+}
+
+// What a window shown by ShowInSight knows of its place: the window it was
+// last stacked above and whether that window has been mapped ever since,
+// and the window the keyboard goes back to when it closes.
+//
+// The window manager ties a transient window to its owner's mapping: an
+// owner that is hidden and shown again is a new window to it, which knows
+// nothing of the windows stacked above the old one, while Qt's side still
+// names the same owner.
+class TStacking : public QObject {
+ public:
+  static TStacking& Of(QWidget& window) {
+    // Found by its name: without a meta-object of its own, it cannot be
+    // told apart from other objects by type.
+    if (auto* stacking = window.findChild<QObject*>(Name(), Qt::FindDirectChildrenOnly))
+      return *static_cast<TStacking*>(stacking);
+    return *new TStacking(window);
   }
+
+  // True while the window manager keeps the window above `owner`.
+  bool Above(const QWidget& owner) const {
+    const QWindow* handle = window_.windowHandle();
+    return owner_ == &owner && ownerMapped_ && handle != nullptr &&
+           handle->transientParent() == owner.windowHandle();
+  }
+
+  void StackAbove(QWidget& owner) {
+    OpenAbove(window_, &owner);
+    if (owner_ != &owner) {
+      disconnect(ownerShown_);
+      owner_ = &owner;
+      ownerShown_ = connect(owner.windowHandle(), &QWindow::visibleChanged, this,
+                            [this](bool visible) { ownerMapped_ = ownerMapped_ && visible; });
+    }
+    ownerMapped_ = true;
+  }
+
+  // Out and in again: the window manager reads whom a window stays above
+  // when the window is mapped. The window comes back where it was, not
+  // where a dialog is first placed.
+  void Remap() {
+    const QPoint at = window_.pos();
+    remapping_ = true;
+    window_.hide();
+    remapping_ = false;
+    window_.move(at);
+  }
+
+  void SetIssuer(QWidget* issuer) {
+    if (issuer != &window_) issuer_ = issuer;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
+        !remapping_ && QApplication::activeWindow() == &window_)
+      GiveKeyboardBack(issuer_);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  explicit TStacking(QWidget& window) : QObject(&window), window_(window) {
+    setObjectName(Name());
+    window.installEventFilter(this);
+  }
+
+  static QString Name() { return QStringLiteral("qdv_stacking"); }
+
+  QWidget& window_;
+  QPointer<QWidget> owner_;
+  bool ownerMapped_ = false;
+  QMetaObject::Connection ownerShown_;
+  QPointer<QWidget> issuer_;
+  bool remapping_ = false;
+};
+
+}  // namespace
+
+void ShowInSight(QWidget& window) {
+  TStacking& stacking = TStacking::Of(window);
+  stacking.SetIssuer(KeyboardWindow());
+  if (QWidget* topmost = ShownTopmostWindow(&window)) {
+    topmost->winId();
+    if (window.isVisible() && !stacking.Above(*topmost)) stacking.Remap();
+    stacking.StackAbove(*topmost);
+  }
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.show();
   window.raise();
   window.activateWindow();
+}
+
+TKeyboardReturn::TKeyboardReturn() : issuer_(KeyboardWindow()) {}
+
+TKeyboardReturn::~TKeyboardReturn() { GiveKeyboardBack(issuer_); }
+
+int ExecInSight(QDialog& dialog) {
+  const TKeyboardReturn keyboard;
+  OpenAbove(dialog, ModalOwner());
+  return dialog.exec();
 }
 
 void RemoveDefaultButtons(QDialog& dialog) {

@@ -125,21 +125,27 @@ void FitFileDialog(QFileDialog& dialog) {
 
 // A completion list that outlives its dialog: the file system model goes on
 // listing a typed folder after the dialog has closed, and its completer then
-// opens the list again, over the main window, taking the next key. Without
-// its edit the completer opens nothing; the edit takes it back when it next
-// gets the focus.
-void DetachCompleters(QFileDialog& dialog) {
-  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) completer->setWidget(nullptr);
+// opens the list again for the prefix it was left with, over the main
+// window, taking the next key. With no prefix left it opens nothing. The
+// completer stays with its edit, so that every run of the dialog completes a
+// typed path as its first run does.
+void EndCompletions(QFileDialog& dialog) {
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    completer->popup()->hide();
+    completer->setCompletionPrefix(QString());
+  }
 }
 
 }  // namespace
 
 bool RunFileDialog(QFileDialog& dialog) {
+  // The keyboard goes back to the window the user was in.
+  const TKeyboardReturn keyboard;
   // Above the settings dialog too, which stays on top while it is shown.
   OpenAbove(dialog, ModalOwner());
   FitFileDialog(dialog);
   const bool chosen = Runner() ? Runner()(dialog) : dialog.exec() == QDialog::Accepted;
-  DetachCompleters(dialog);
+  EndCompletions(dialog);
   return chosen;
 }
 

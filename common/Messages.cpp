@@ -34,8 +34,7 @@ bool AskYesNo(const QString& text) {
                   QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  OpenAbove(box, ModalOwner());
-  return box.exec() == QMessageBox::Yes;
+  return ExecInSight(box) == QMessageBox::Yes;
 }
 
 MessageSink SetMessageSink(MessageSink sink) {
@@ -55,6 +54,5 @@ void ShowMessageBox(MessageKind kind, const QString& caption, const QString& tex
                   text, QMessageBox::Ok);
   // Without a parent, so that a box never takes on a disabled window's
   // state; stacked above every window of the program instead.
-  OpenAbove(box, ModalOwner());
-  box.exec();
+  ExecInSight(box);
 }

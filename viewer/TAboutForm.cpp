@@ -123,8 +123,7 @@ int TAboutForm::ShowModal() {
   FormActivate();  // first: the texts decide the box's width
   if (appForm_ != nullptr) move(appForm_->geometry().center() - rect().center());
   // Above the settings dialog too, which stays on top while it is shown.
-  OpenAbove(*this, ModalOwner());
-  return exec();
+  return ExecInSight(*this);
 }
 
 void TAboutForm::SpeedButton1Click() { accept(); }

@@ -256,9 +256,8 @@ bool TSettingsForm::event(QEvent* e) {
 }
 
 void TSettingsForm::ShowNonModal() {
-  show();
+  ShowInSight(*this);
   FormActivate();
-  activateWindow();
 }
 
 void TSettingsForm::CloseWindow() { hide(); }

@@ -1,9 +1,11 @@
 #include "APP/forms/HistogramForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -90,8 +92,30 @@ THistogramForm::THistogramForm(const Design& design, QWidget* parent)
 }
 
 void THistogramForm::ShowWindow() {
+  if (!isVisible()) PlaceBesideOtherWindow();
   // Above the settings dialog too, which stays on top while it is shown.
   ShowInSight(*this);
+}
+
+void THistogramForm::PlaceBesideOtherWindow() {
+  const THistogramForm* other = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<THistogramForm*>(window);
+        form != this && form != nullptr && form->isVisible())
+      other = form;
+  if (other == nullptr) return;
+  // Not yet placed, a dialog opens at the same place as the other one: the
+  // centre of the window the user works in.
+  const QRect beside = other->frameGeometry();
+  if (testAttribute(Qt::WA_Moved) && !frameGeometry().intersects(beside)) return;
+  // The window manager frames both alike.
+  const int frameWidth = beside.width() - other->width() + width();
+  const QRect screen = other->screen()->availableGeometry();
+  // Right of it, top edges level; left of it where the screen ends first.
+  int left = beside.right() + 1;
+  if (left + frameWidth > screen.right() + 1)
+    left = std::max(screen.left(), beside.left() - frameWidth);
+  move(left, beside.top());
 }
 
 void THistogramForm::HideWindow() { hide(); }

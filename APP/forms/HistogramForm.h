@@ -99,6 +99,10 @@ class THistogramForm : public QDialog, public IHistogramView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Beside the other histogram window when that one is shown and this one
+  // would open over it.
+  void PlaceBesideOtherWindow();
+
   void (TAppCommand::*show_)(bool);
   std::array<QLabel*, PanelCount> panels_{};
 };

@@ -170,8 +170,7 @@ int TAboutForm::ShowModal() {
     move(placed.topLeft());
   }
   // Above the settings dialog too, which stays on top while it is shown.
-  OpenAbove(*this, ModalOwner());
-  return exec();
+  return ExecInSight(*this);
 }
 
 // --- Handlers ------------------------------------------------------------------------------

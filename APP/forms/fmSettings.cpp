@@ -213,11 +213,7 @@ void TSettingsForm::ShowGain() {
 
 // --- ISettingsView ----------------------------------------------------------------
 
-void TSettingsForm::ShowNonModal() {
-  show();
-  raise();
-  activateWindow();
-}
+void TSettingsForm::ShowNonModal() { ShowInSight(*this); }
 
 bool TSettingsForm::IsShown() const { return isVisible(); }
 

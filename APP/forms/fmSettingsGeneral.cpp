@@ -168,10 +168,7 @@ void TSettingsForm::cbSDRAMClick() {
 void TSettingsForm::btViewportClick() {
   if (ViewPortForm == nullptr) return;
   // Above this dialog, which stays on top.
-  OpenAbove(*ViewPortForm, this);
-  ViewPortForm->show();
-  ViewPortForm->raise();
-  ViewPortForm->activateWindow();
+  ShowInSight(*ViewPortForm);
 }
 
 void TSettingsForm::tbExposureChange() {

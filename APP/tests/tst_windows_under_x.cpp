@@ -1,11 +1,14 @@
 // The real program under a virtual X server with a window manager, keys
 // typed as a user types them. A path typed quickly in the preset save dialog
 // and Return leave no completion list behind: the keys after it close the
-// message box and reach the main window. With the settings dialog shown (it stays on top): the
-// histogram windows (also one shown before the settings dialog), the about box, the preset open
-// dialog, the message box after it and the region dialog open above it and take the keys; Esc
-// leaves the settings and region dialogs shown; Enter in the buffer-pool edit applies neither the
-// typed frame limit nor the pool; Esc on the RGB histogram window closes it through its close
+// message box and reach the main window. Every window a user opens (both
+// histogram windows, the region dialog, the about box, the preset open
+// dialog and the message box after it), in every order of use with the
+// settings dialog shown (it stays on top): it opens above every other window
+// of the program holding the keys, and once closed the keys are back in the
+// window it was opened from. Esc leaves the settings and region dialogs
+// shown; Enter in the buffer-pool edit applies neither the typed frame limit
+// nor the pool; Esc on the RGB histogram window closes it through its close
 // handler, which stops its feed.
 #include <QCheckBox>
 #include <QDir>
@@ -33,73 +36,64 @@ using namespace underx;
 
 namespace {
 
-std::vector<TStep> Steps(TKeyReleases& keys) {
-  static int mark = 0;
-  static TPause settle(500);
+QWidget* Main() { return MainForm; }
+QWidget* Settings() { return SettingsForm; }
+
+// A message box holding the keys.
+bool BoxSays(const QString& text) {
+  const QMessageBox* box = ModalBox<QMessageBox>();
+  return box != nullptr && QApplication::activeWindow() == box && box->text().contains(text);
+}
+
+std::vector<TStep> PresetSaved(const QString& typed) {
   return {
-      {"main-active", [] { Activate(MainForm); },
-       [] { return QApplication::activeWindow() == MainForm; }},
-      {"save-dialog-shown", [] { Key("ctrl+m"); },
-       [] { return QApplication::activeWindow() == ModalBox<QFileDialog>(); }},
+      ActiveStep("main-active", Main),
+      {"save-dialog-shown", [] { Key("ctrl+m"); }, [] { return InSight(ModalBox<QFileDialog>()); }},
       {"path-typed-replace-asked",
-       [] {
+       [typed] {
          // A file in a folder the dialog has not listed yet: its completer
          // lists the folder, and offers the file, while the dialog closes.
-         Type(QDir::current().filePath(QStringLiteral("typed/typed.pre")));
+         Type(typed);
          Key("Return");
        },
-       [] {
-         const QMessageBox* box = ModalBox<QMessageBox>();
-         return QApplication::activeWindow() == box && box != nullptr &&
-                box->text().contains(QStringLiteral("already exists"));
-       }},
-      {"replace-confirmed",
-       [] {
-         Key("alt+y");
-         settle.Start();
-       },
-       [] {
-         return QApplication::activeWindow() == ModalBox<QMessageBox>() && settle.Over() &&
-                QFileInfo(QStringLiteral("typed/typed.pre")).size() > 0;
-       }},
+       [] { return BoxSays(QStringLiteral("already exists")); }},
+      {"replace-confirmed", [] { Key("alt+y"); },
+       [typed] { return BoxSays(QStringLiteral("Stored OK")) && QFileInfo(typed).size() > 0; }},
       {"stored-message-closed", [] { Key("Return"); },
-       [] { return QApplication::activeModalWidget() == nullptr; }},
-      {"next-key-reaches-main", [] { Key("h"); }, [] { return HistogramFormRGB->isVisible(); }},
-      {"main-active-before-settings", [] { Activate(MainForm); },
-       [] { return QApplication::activeWindow() == MainForm; }},
-      {"settings-shown", [] { Key("alt+s"); },
-       [] { return SettingsForm->isVisible() && QApplication::activeWindow() == SettingsForm; }},
-      {"main-active-again", [] { Activate(MainForm); },
-       [] { return QApplication::activeWindow() == MainForm; }},
-      {"shown-histogram-above-settings", [] { Key("h"); },
-       [] { return AboveAndActive(HistogramFormRGB, SettingsForm); }},
-      {"raw-histogram-above-settings",
-       [] {
-         Activate(MainForm);
-         Key("ctrl+h");
-       },
-       [] { return AboveAndActive(HistogramFormRAW, SettingsForm); }},
-      {"about-above-settings",
-       [] {
-         Activate(MainForm);
-         Key("alt+a");
-       },
-       [] { return AboveAndActive(AboutForm, SettingsForm); }},
-      {"about-closed", [] { Key("space"); }, [] { return !AboutForm->isVisible(); }},
-      {"open-dialog-above-settings",
-       [] {
-         Activate(MainForm);
-         Key("ctrl+l");
-       },
-       [] { return AboveAndActive(ModalBox<QFileDialog>(), SettingsForm); }},
-      {"message-box-above-settings", [] { Key("Escape"); },
-       [] { return AboveAndActive(ModalBox<QMessageBox>(), SettingsForm); }},
-      {"message-box-closed", [] { Key("Return"); },
-       [] { return QApplication::activeModalWidget() == nullptr; }},
-      {"region-above-settings", [] { SettingsForm->btViewport->click(); },
-       [] { return Above(ViewPortForm, SettingsForm); }},
-      {"region-active", [] { Activate(ViewPortForm); },
-       [] { return QApplication::activeWindow() == ViewPortForm; }},
+       [] { return QApplication::activeWindow() == MainForm && NoPopupShown(); }},
+      {"next-key-reaches-main", [] { Key("h"); }, [] { return InSight(HistogramFormRGB); }},
+      {"histogram-closed", [] { Key("Escape"); },
+       [] { return !HistogramFormRGB->isVisible() && QApplication::activeWindow() == MainForm; }},
+  };
+}
+
+std::vector<TStep> WindowsInSight() {
+  const auto openRegion = [] {
+    QTimer::singleShot(0, SettingsForm->btViewport, &QPushButton::click);
+  };
+  const std::vector<TWindowCase> windows = {
+      {"histogram", Main, [] { Key("h"); }, [] { return HistogramFormRGB; }, "Escape", true},
+      {"raw-histogram", Main, [] { Key("ctrl+h"); }, [] { return HistogramFormRAW; }, "Escape",
+       true},
+      {"region", Settings, openRegion, [] { return ViewPortForm; }, "alt+F4", true},
+      {"about", Main, [] { Key("alt+a"); }, [] { return AboutForm; }, "Escape"},
+      {"load-dialog", Main, [] { Key("ctrl+l"); }, ModalBox<QFileDialog>, "Escape", false, true},
+      {"cancelled-message", Main, nullptr, ModalBox<QMessageBox>, "Return"},
+  };
+  std::vector<TStep> steps = WindowTable(OrdersOfUse(Main, Settings), windows);
+  // Both histogram windows stay shown after the table.
+  steps.push_back({"histograms-side-by-side", nullptr, [] {
+                     return HistogramFormRAW->isVisible() &&
+                            !HistogramFormRGB->frameGeometry().intersects(
+                                HistogramFormRAW->frameGeometry());
+                   }});
+  return steps;
+}
+
+std::vector<TStep> DialogKeys(TKeyReleases& keys) {
+  static int mark = 0;
+  return {
+      ActiveStep("region-active", [] { return ViewPortForm; }),
       {"region-stays-on-esc",
        [&keys] {
          mark = keys.escapes;
@@ -138,18 +132,24 @@ std::vector<TStep> Steps(TKeyReleases& keys) {
          return keys.returns > mark && AppCommand->Captures.Frames2Capture == 0 &&
                 AppCommand->Captures.PoolBlockSizeMB != 8 && SettingsForm->isVisible();
        }},
+      ActiveStep("main-active-for-feed", Main),
       {"histogram-fed",
        [] {
          AppCommand->StartVideo();
-         Activate(MainForm);
          Key("h");
        },
-       [] { return HistogramFormRGB->isVisible() && AppCommand->Render.RGBHistogramOn; }},
-      {"histogram-active", [] { Activate(HistogramFormRGB); },
-       [] { return QApplication::activeWindow() == HistogramFormRGB; }},
+       [] { return InSight(HistogramFormRGB) && AppCommand->Render.RGBHistogramOn; }},
       {"histogram-closed-on-esc", [] { Key("Escape"); },
        [] { return !HistogramFormRGB->isVisible() && !AppCommand->Render.RGBHistogramOn; }},
   };
+}
+
+std::vector<TStep> Steps(TKeyReleases& keys) {
+  std::vector<TStep> steps =
+      PresetSaved(QDir::current().filePath(QStringLiteral("typed/typed.pre")));
+  for (const std::vector<TStep>& part : {WindowsInSight(), DialogKeys(keys)})
+    steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
 }
 
 int RunInX(int argc, char** argv) {
@@ -181,7 +181,7 @@ class TestWindowsUnderX : public QObject {
       QSKIP(qPrintable(QStringLiteral("%1 missing").arg(tool)));
     TKeyReleases keys;
     const TRunUnderX run = RunUnderX();
-    QVERIFY2(run.output == AllStepsOk(Steps(keys)), qPrintable(run.output + run.errors));
+    QVERIFY2(run.output == AllStepsOk(Steps(keys)), qPrintable(ScriptReport(run)));
   }
 };
 

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <signal.h>
@@ -70,21 +71,36 @@ inline std::vector<WId> Stacking() {
   return windows;
 }
 
-inline bool Above(QWidget* upper, QWidget* lower) {
-  if (upper == nullptr || !upper->isVisible()) return false;
+// Above every other shown window of the program (its pop-up lists and tool
+// tips aside) in the window manager's stacking.
+inline bool AboveAllOthers(QWidget* window) {
+  if (window == nullptr || !window->isVisible()) return false;
   const std::vector<WId> windows = Stacking();
-  const auto at = [&](QWidget* w) {
+  const auto at = [&](const QWidget* w) {
     return std::find(windows.begin(), windows.end(), w->winId()) - windows.begin();
   };
-  const auto top = at(upper);
-  return top < static_cast<qsizetype>(windows.size()) && top > at(lower);
+  const auto top = at(window);
+  if (top == static_cast<qsizetype>(windows.size())) return false;
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = other->windowType();
+    if (other != window && other->isVisible() && !other->isMinimized() &&
+        (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) && at(other) > top)
+      return false;
+  }
+  return true;
 }
 
-// Above the other window and holding the keyboard: the window manager may
-// stack a window before it gives it the focus, and a key typed in between
-// would reach the window below.
-inline bool AboveAndActive(QWidget* upper, QWidget* lower) {
-  return upper != nullptr && QApplication::activeWindow() == upper && Above(upper, lower);
+// Where the user sees it, holding the keyboard.
+inline bool InSight(QWidget* window) {
+  return window != nullptr && QApplication::activeWindow() == window && AboveAllOthers(window);
+}
+
+// No list of the program is shown (a completion list left behind takes the
+// next key).
+inline bool NoPopupShown() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && window->windowType() == Qt::Popup) return false;
+  return true;
 }
 
 template <class Box>
@@ -113,7 +129,7 @@ class TKeyReleases : public QObject {
 };
 
 struct TStep {
-  const char* name;
+  std::string name;
   std::function<void()> action;  // runs once
   std::function<bool()> done;    // polled until true
 };
@@ -144,11 +160,11 @@ class TScript : public QObject {
       if (step.action) step.action();
     }
     if (step.done == nullptr || step.done()) {
-      std::printf("%s ok\n", step.name);
+      std::printf("%s ok\n", step.name.c_str());
       ++next_;
       started_ = false;
     } else if (deadline_.hasExpired()) {
-      std::printf("%s FAILED active=%s modal=%s\n", step.name,
+      std::printf("%s FAILED active=%s modal=%s\n", step.name.c_str(),
                   qPrintable(Name(QApplication::activeWindow())),
                   qPrintable(Name(QApplication::activeModalWidget())));
       next_ = steps_.size();
@@ -180,6 +196,87 @@ class TScript : public QObject {
   QDeadlineTimer deadline_;
   QTimer timer_;
 };
+
+// A window the user opens: from which window, with what (nothing: the
+// close of the case before opened it), and how he closes it. A window that
+// stays shown while the user goes on (not a modal one) is opened again after
+// its close, and so is already shown in the next order of use. A close that
+// leads on opens the next case's window instead of giving the keys back.
+struct TWindowCase {
+  std::string name;
+  std::function<QWidget*()> opener;
+  std::function<void()> open;
+  std::function<QWidget*()> window;
+  const char* closeKey;
+  bool staysShown = false;
+  bool closeLeadsOn = false;
+};
+
+// An order of use: the steps that bring the program into it.
+struct TOrder {
+  std::string name;
+  std::vector<TStep> steps;
+};
+
+// The window given has the keyboard.
+inline TStep ActiveStep(const std::string& name, const std::function<QWidget*()>& window) {
+  return {name, [window] { Activate(window()); },
+          [window] { return QApplication::activeWindow() == window(); }};
+}
+
+// The orders of use a window must open in sight in, with the settings
+// dialog (opened by Alt+S in the main window) shown: the dialog's first
+// showing, the dialog closed by its close box and opened again, and the main
+// window minimised and restored.
+inline std::vector<TOrder> OrdersOfUse(const std::function<QWidget*()>& main,
+                                       const std::function<QWidget*()>& settings) {
+  const auto opened = [settings](const std::string& name) {
+    return TStep{name, [] { Key("alt+s"); },
+                 [settings] { return QApplication::activeWindow() == settings(); }};
+  };
+  const auto minimise = [main] {
+    Run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowminimize"), QString::number(main()->winId())});
+  };
+  return {
+      {"first", {ActiveStep("first/main", main), opened("first/settings-opened")}},
+      {"reopened",
+       {ActiveStep("reopened/settings", settings),
+        {"reopened/settings-closed", [] { Key("alt+F4"); },
+         [settings] { return !settings()->isVisible(); }},
+        ActiveStep("reopened/main", main),
+        opened("reopened/settings-opened")}},
+      {"restored",
+       {{"restored/main-minimised", minimise, [main] { return main()->isMinimized(); }},
+        {"restored/main-restored", [main] { Activate(main()); },
+         [main] { return !main()->isMinimized() && QApplication::activeWindow() == main(); }}}},
+  };
+}
+
+// Every window in every order of use: it opens in sight and takes the
+// keyboard; once closed, the keyboard is back in the window it was opened
+// from.
+inline std::vector<TStep> WindowTable(const std::vector<TOrder>& orders,
+                                      const std::vector<TWindowCase>& cases) {
+  std::vector<TStep> steps;
+  for (const TOrder& order : orders) {
+    steps.insert(steps.end(), order.steps.begin(), order.steps.end());
+    for (const TWindowCase& c : cases) {
+      const std::string name = order.name + "/" + c.name;
+      const TStep opened{name + "-in-sight", c.open, [c] { return InSight(c.window()); }};
+      if (c.open) steps.push_back(ActiveStep(name + "-from", c.opener));
+      steps.push_back(opened);
+      steps.push_back({name + "-closed-keys-back", [c] { Key(c.closeKey); },
+                       [c] {
+                         const QWidget* window = c.window();
+                         return (window == nullptr || !window->isVisible()) && NoPopupShown() &&
+                                (c.closeLeadsOn || QApplication::activeWindow() == c.opener());
+                       }});
+      if (c.staysShown) steps.push_back({name + "-shown-again", c.open, opened.done});
+    }
+  }
+  return steps;
+}
 
 // Starts the window manager and waits until it manages the screen.
 inline pid_t StartWindowManager() {
@@ -214,19 +311,6 @@ inline int WithWindowManager(const std::function<int()>& program) {
   StopWindowManager(windowManager);
   return result;
 }
-
-// Done once `ms` milliseconds have passed since the step began (its action
-// restarts the clock): time for what the program does late, unasked.
-class TPause {
- public:
-  explicit TPause(int ms) : ms_(ms) {}
-  void Start() { deadline_ = QDeadlineTimer(ms_); }
-  bool Over() const { return deadline_.hasExpired(); }
-
- private:
-  int ms_;
-  QDeadlineTimer deadline_;
-};
 
 // The tools a run under X needs; empty when all are there, else the first
 // one missing.
@@ -263,8 +347,17 @@ inline TRunUnderX RunUnderX(int timeoutMs = 300000) {
 // The lines a script of these steps prints when every step succeeds.
 inline QString AllStepsOk(const std::vector<TStep>& steps) {
   QString lines;
-  for (const TStep& step : steps) lines += QString::fromLatin1(step.name) + " ok\n";
+  for (const TStep& step : steps) lines += QString::fromStdString(step.name) + " ok\n";
   return lines;
+}
+
+// What a run that did not go through every step says: its last lines (the
+// step that failed, or the last one done before the program stopped) and
+// the program's errors.
+inline QString ScriptReport(const TRunUnderX& run) {
+  const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return lines.mid(std::max<qsizetype>(0, lines.size() - 3)).join(QLatin1Char('\n')) +
+         QLatin1Char('\n') + run.errors;
 }
 
 // The test's main: with --in-x the program under the X server (runInX),

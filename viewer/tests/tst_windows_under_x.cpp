@@ -1,10 +1,12 @@
 // The real viewer under a virtual X server with a window manager, keys typed
-// as a user types them. A path typed quickly in the open dialog and Return
-// open the file and leave no completion list behind: the next key reaches
-// the main window. With the settings dialog shown (it stays on top): the
-// file-information window, the histogram window, the about box, the open
-// dialog, the message box of a file it cannot read and the folder dialog
-// open above it and take the keys.
+// as a user types them. The open dialog, three times in one process: a path
+// typed quickly and Return open the file and leave no completion list
+// behind, so the next key reaches the main window. Every window a user opens
+// (file information, histogram, about box, open dialog, the message box past
+// the last frame, the settings dialog's folder dialog), in every order of
+// use with the settings dialog shown (it stays on top): it opens above every
+// other window of the viewer holding the keys, and once closed the keys are
+// back in the window it was opened from.
 //
 // Called with --in-x, this executable is the program under the X server,
 // driven by a script of steps.
@@ -17,6 +19,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <string>
 
 #include "common/tests/UnderX.h"
 #include "viewer/MainForm.h"
@@ -30,88 +33,80 @@ using namespace underx;
 
 namespace {
 
-// Above the settings dialog after the main window's key.
-TStep OpensAbove(const char* name, const char* key, std::function<QWidget*()> window) {
-  return {name,
-          [key] {
-            Activate(AppForm);
-            Key(key);
-          },
-          [window] { return AboveAndActive(window(), SettingsForm); }};
+constexpr int OpenRuns = 3;
+
+QWidget* Main() { return AppForm; }
+QWidget* Settings() { return SettingsForm; }
+
+// The sample of an open: each in a folder the dialog has not listed yet,
+// which its completer lists, offering the file, while the dialog closes.
+QString TypedSample(int run) { return QStringLiteral("typed%1/VIDEO.RAW").arg(run); }
+
+std::vector<TStep> OpenDialogRuns() {
+  std::vector<TStep> steps;
+  for (int run = 1; run <= OpenRuns; ++run) {
+    const std::string name = "open-" + std::to_string(run);
+    const QString typed = TypedSample(run);
+    const QString path = QDir::current().filePath(typed);
+    steps.push_back(ActiveStep(name + "/main", Main));
+    steps.push_back({name + "/dialog-shown", [] { Key("ctrl+o"); },
+                     [] { return InSight(ModalBox<QFileDialog>()); }});
+    steps.push_back({name + "/path-typed-and-opened",
+                     [path] {
+                       Type(path);
+                       Key("Return");
+                     },
+                     [typed] {
+                       return QApplication::activeModalWidget() == nullptr &&
+                              AppForm->windowTitle().endsWith(typed);
+                     }});
+    steps.push_back(
+        {name + "/next-key-reaches-main", [] { Key("i"); }, [] { return InSight(FileInfo); }});
+    steps.push_back({name + "/file-info-closed", [] { Key("Escape"); },
+                     [] { return !FileInfo->isVisible() && NoPopupShown(); }});
+  }
+  return steps;
 }
 
 std::vector<TStep> Steps() {
-  static TPause settle(500);
-  const QString folder = QDir::currentPath();
-  return {
-      {"main-active", [] { Activate(AppForm); },
-       [] { return QApplication::activeWindow() == AppForm; }},
-      {"open-dialog-shown", [] { Key("ctrl+o"); },
-       [] { return QApplication::activeWindow() == ModalBox<QFileDialog>(); }},
-      {"path-typed-and-opened",
-       [folder] {
-         // A file in a folder the dialog has not listed yet: its completer
-         // lists the folder, and offers the file, while the dialog closes.
-         Type(folder + QStringLiteral("/typed/VIDEO_1.RAW"));
-         Key("Return");
-         settle.Start();
-       },
+  const std::vector<TWindowCase> windows = {
+      {"file-info", Main, [] { Key("i"); }, [] { return FileInfo; }, "Escape", true},
+      // From the first frame: past the last one (the message box's case
+      // leaves the file there) the histogram has no picture to show.
+      {"histogram", Main,
        [] {
-         return QApplication::activeModalWidget() == nullptr && settle.Over() &&
-                AppForm->windowTitle().endsWith(QStringLiteral("typed/VIDEO_1.RAW"));
-       }},
-      {"next-key-reaches-main", [] { Key("i"); },
-       [] { return QApplication::activeWindow() == FileInfo; }},
-      {"file-info-closed", [] { Key("Escape"); }, [] { return !FileInfo->isVisible(); }},
-      {"settings-shown",
-       [] {
-         Activate(AppForm);
-         Key("alt+s");
+         Key("Home");
+         Key("h");
        },
-       [] { return QApplication::activeWindow() == SettingsForm; }},
-      OpensAbove("file-info-above-settings", "i", [] { return FileInfo; }),
-      OpensAbove("histogram-above-settings", "h", [] { return Histogram; }),
-      OpensAbove("about-above-settings", "alt+a", [] { return AboutForm; }),
-      {"about-closed", [] { Key("Escape"); }, [] { return !AboutForm->isVisible(); }},
-      OpensAbove("open-dialog-above-settings", "ctrl+o", [] { return ModalBox<QFileDialog>(); }),
-      {"message-box-above-settings",
-       [folder] {
-         Type(folder + QStringLiteral("/short.raw"));
-         Key("Return");
-       },
-       [] { return AboveAndActive(ModalBox<QMessageBox>(), SettingsForm); }},
-      {"message-boxes-closed",
+       [] { return Histogram; }, "Escape", true},
+      {"about", Main, [] { Key("alt+a"); }, [] { return AboutForm; }, "Escape"},
+      {"open-dialog", Main, [] { Key("ctrl+o"); }, ModalBox<QFileDialog>, "Escape"},
+      {"message-box", Main,
        [] {
-         Key("Return");
-         settle.Start();
-       },
-       [] {
-         // A failed open may say more than one thing; the boxes after the
-         // first are closed here, until none has come for a while.
-         if (auto* box = ModalBox<QMessageBox>(); box != nullptr && box->isVisible()) {
-           box->done(0);
-           settle.Start();
+         // At the last frame, so that the next one is past it.
+         while (AppForm->Session.ReadNextFrame()) {
          }
-         return QApplication::activeModalWidget() == nullptr && settle.Over();
-       }},
-      {"folder-dialog-above-settings",
+         Key("space");
+       },
+       ModalBox<QMessageBox>, "Return"},
+      {"folder-dialog", Settings,
        [] { QTimer::singleShot(0, SettingsForm->Btn_SetFramePath, &QPushButton::click); },
-       [] { return AboveAndActive(ModalBox<QFileDialog>(), SettingsForm); }},
-      {"folder-dialog-closed", [] { Key("Escape"); },
-       [] { return QApplication::activeModalWidget() == nullptr; }},
+       ModalBox<QFileDialog>, "Escape"},
   };
+  std::vector<TStep> steps = OpenDialogRuns();
+  const std::vector<TStep> table = WindowTable(OrdersOfUse(Main, Settings), windows);
+  steps.insert(steps.end(), table.begin(), table.end());
+  return steps;
 }
 
 int RunInX(int argc, char** argv) {
   QTemporaryDir folder;
   QDir::setCurrent(folder.path());
-  // A sample in a folder of its own, and a file too short for a header.
-  QDir().mkdir(QStringLiteral("typed"));
-  QFile::copy(QStringLiteral(QDV_VIEWER_SAMPLES "/VIDEO_1_320x180.RAW"),
-              QStringLiteral("typed/VIDEO_1.RAW"));
-  QFile shortFile(QStringLiteral("short.raw"));
-  if (shortFile.open(QIODevice::WriteOnly)) shortFile.write("QDV");
-  shortFile.close();
+  // A sample in a folder of its own for each open.
+  for (int run = 1; run <= OpenRuns; ++run) {
+    QDir().mkdir(QStringLiteral("typed%1").arg(run));
+    QFile::copy(QStringLiteral(QDV_VIEWER_SAMPLES "/VIDEO_1_320x180.RAW"), TypedSample(run));
+  }
   const pid_t windowManager = StartWindowManager();
   int result = 0;
   {
@@ -132,11 +127,11 @@ class TestViewerWindowsUnderX : public QObject {
   Q_OBJECT
 
  private slots:
-  void windowsOpenInSightAndNoCompletionListStays() {
+  void windowsOpenInSightInEveryOrderAndGiveTheKeysBack() {
     if (const QString tool = MissingTool(); !tool.isEmpty())
       QSKIP(qPrintable(QStringLiteral("%1 missing").arg(tool)));
     const TRunUnderX run = RunUnderX();
-    QVERIFY2(run.output == AllStepsOk(Steps()), qPrintable(run.output + run.errors));
+    QVERIFY2(run.output == AllStepsOk(Steps()), qPrintable(ScriptReport(run)));
   }
 };
 
