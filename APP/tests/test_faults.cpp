@@ -293,42 +293,53 @@ TEST_F(FaultTest, AFullDiskEndsTheCaptureWithTheFramesStoredSoFar) {
     const char* name;
     int limit;
     int passes;
-    int frames;    // stored (-1: any)
+    int frames;    // stored (-1: any, some); 0: no file stays
     bool indexed;  // the AVI has its index
   };
   // RAW: half the header, which leaves no file; the header and 2 of the
   // 1 MiB blocks. AVI (a 224-byte header, frame chunks of 8 + 74,880 bytes,
-  // the index 8 + 16 per frame): 2.5 frames (the index of 2 fits); then
-  // captures of 3 frames that all fit but whose index does not, the file
-  // ending at the third frame or in the index. Every AVI is strictly
-  // readable with the frames the message counts.
+  // the index 8 + 16 per frame): not even the header, which makes no file;
+  // the header but not the first frame, which leaves no file either; 2.5
+  // frames (the index of 2 fits); then captures of 3 frames that all fit
+  // but whose index does not, the file ending at the third frame or in the
+  // index. Every AVI is strictly readable with the frames the message
+  // counts; where no file stays, the message names none.
+  constexpr int header = 224;
   constexpr int chunk = 8 + Width * Height * 3;
   for (const Case& c :
        {Case{Capture::RAW, "RAW", static_cast<int>(RAWVideoHeaderSize / 2), 1000, 0, false},
         Case{Capture::RAW, "RAW", RAWVideoHeaderSize + (5 << 19), 1000, -1, false},
-        Case{Capture::AVI, "AVI", 224 + 8 + 5 * Width * Height * 3 / 2, 1000, 2, true},
-        Case{Capture::AVI, "AVI", 224 + 3 * chunk, 3, 3, false},
-        Case{Capture::AVI, "AVI", 224 + 3 * chunk + 8 + 16 + 3, 3, 3, false}}) {
+        Case{Capture::AVI, "AVI", header / 2, 1000, 0, false},
+        Case{Capture::AVI, "AVI", header + chunk / 2, 1000, 0, false},
+        Case{Capture::AVI, "AVI", header + 8 + 5 * Width * Height * 3 / 2, 1000, 2, true},
+        Case{Capture::AVI, "AVI", header + 3 * chunk, 3, 3, false},
+        Case{Capture::AVI, "AVI", header + 3 * chunk + 8 + 16 + 3, 3, 3, false}}) {
     SCOPED_TRACE(c.limit);
-    QFile::remove(File(c.kind));
+    for (const Capture kind : {Capture::RAW, Capture::AVI}) QFile::remove(File(kind));
     const QString messages =
         RunChildCapture(folder.path(), {{"QDV_FAULT_CAPTURE", c.name},
                                         {"QDV_FAULT_LIMIT", QString::number(c.limit)},
                                         {"QDV_FAULT_FRAMES", QString::number(c.passes)}});
-    const bool headerFits = c.limit > static_cast<int>(RAWVideoHeaderSize);
-    EXPECT_EQ(QFileInfo::exists(File(c.kind)), headerFits);
-    const int stored = headerFits ? Frames(c.kind) : 0;
-    EXPECT_EQ(stored > 0, headerFits);
-    if (c.frames >= 0) {
+    EXPECT_EQ(QDir(folder.path()).entryList({"VIDEO_*"}, QDir::Files),
+              c.frames == 0 ? QStringList() : QStringList{QFileInfo(File(c.kind)).fileName()});
+    const int stored = c.frames == 0 ? 0 : Frames(c.kind);
+    EXPECT_GT(stored, c.frames == 0 ? -1 : 0);
+    if (c.frames > 0) {
       EXPECT_EQ(stored, c.frames);
     }
-    if (c.kind == Capture::AVI) {
+    if (c.kind == Capture::AVI && c.frames != 0) {
       const StrictAVI avi = ReadStrictAVI(File(c.kind).toStdString());
       EXPECT_EQ(avi.indexed, c.indexed);
       EXPECT_EQ(avi.trailingBytes, 0u);
     }
-    EXPECT_EQ(messages, "ERROR!: Cannot write file : " + File(c.kind) + "\n" +
-                            QString::number(stored) + " frames stored.");
+    if (c.frames != 0) {
+      EXPECT_EQ(messages, "ERROR!: Cannot write file : " + File(c.kind) + "\n" +
+                              QString::number(stored) + " frames stored.");
+    } else if (c.limit < header) {
+      EXPECT_EQ(messages, "ERROR!: Cannot create AVI file " + File(c.kind));
+    } else {
+      EXPECT_EQ(messages, "ERROR!: Cannot write file in : " + folder.path() + "\n0 frames stored.");
+    }
   }
 }
 

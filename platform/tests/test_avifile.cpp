@@ -282,8 +282,9 @@ AVIStreamFormat SmallFormat(int bits, std::chrono::milliseconds interval) {
 }
 
 // While a file grows, the header on disk describes the frames written up to
-// its last update, without an index: read in the middle, the file holds
-// those frames and nothing the header does not account for is read.
+// its last update (the first frame, counted before the file gets its name,
+// at least), without an index: read in the middle, the file holds those
+// frames and nothing the header does not account for is read.
 TEST_F(AVIFileWriterTest, TheHeaderFollowsTheFramesAtEachUpdate) {
   for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}) {
     const AVIStreamFormat format = SmallFormat(24, interval);
@@ -295,8 +296,8 @@ TEST_F(AVIFileWriterTest, TheHeaderFollowsTheFramesAtEachUpdate) {
       ASSERT_EQ(writer.WriteFrame(Frame(f, writer.FrameBytes()).data()), AVIWriteResult::Written);
     const StrictAVI open = ReadStrictAVI(path);
     ASSERT_TRUE(open.Ok()) << open.error;
-    EXPECT_EQ(open.frames, interval.count() == 0 ? 3u : 0u);
-    EXPECT_EQ(open.trailingBytes, interval.count() == 0 ? 0u : 3 * (8 + writer.StoredFrameBytes()));
+    EXPECT_EQ(open.frames, interval.count() == 0 ? 3u : 1u);
+    EXPECT_EQ(open.trailingBytes, interval.count() == 0 ? 0u : 2 * (8 + writer.StoredFrameBytes()));
     EXPECT_FALSE(open.indexed);
     ASSERT_TRUE(writer.Close());
     const StrictAVI closed = ReadStrictAVI(path);
@@ -316,11 +317,13 @@ TEST_F(AVIFileWriterTest, ADiskThatFillsUpKeepsEveryWholeFrame) {
   const AVIStreamFormat format = SmallFormat(24, std::chrono::milliseconds(3600000));
   std::uint64_t header = 0, chunk = 0;
   {
+    // One frame and its index entry (8 + 16 bytes) behind the header.
     AVIFileWriter writer;
-    ASSERT_TRUE(writer.Open(Path("empty.avi"), format));
+    ASSERT_TRUE(writer.Open(Path("one.avi"), format));
     chunk = 8 + writer.StoredFrameBytes();
+    ASSERT_EQ(writer.WriteFrame(Frame(0, writer.FrameBytes()).data()), AVIWriteResult::Written);
     ASSERT_TRUE(writer.Close());
-    header = std::filesystem::file_size(Path("empty.avi")) - 8;
+    header = std::filesystem::file_size(Path("one.avi")) - chunk - 8 - 16;
   }
   const std::uint64_t frames3 = header + 3 * chunk;
   const struct {
