@@ -27,6 +27,7 @@
 #include "QDV47B5API.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
+#include "platform/tests/AVIKills.h"
 #include "platform/tests/StrictAVIReader.h"
 
 namespace {
@@ -233,7 +234,8 @@ TEST_F(FaultTest, AnAVICaptureKilledMidwayLeavesFramesThatReadBack) {
 }
 
 // The capture of the tests below, in a child process: QDV_FAULT_CAPTURE
-// ("RAW" or "AVI") into QDV_FAULT_FOLDER, with files of at most
+// ("RAW" or "AVI") into QDV_FAULT_FOLDER, killed where the AVI writer
+// reaches the step QDV_FAULT_KILL_STEP, with files of at most
 // QDV_FAULT_LIMIT bytes, QDV_FAULT_BLOCKS pool blocks of 16 MiB and
 // QDV_FAULT_FRAMES passes (1000 by default) where these are set. The
 // messages go to "messages.txt".
@@ -247,6 +249,9 @@ TEST_F(FaultTest, DISABLED_ChildCaptures) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &size), 0);
     std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG
   }
+  if (qEnvironmentVariableIsSet("QDV_FAULT_KILL_STEP"))
+    KillAtStep(
+        static_cast<platform::AVIWriterStep>(qEnvironmentVariableIntValue("QDV_FAULT_KILL_STEP")));
   if (qEnvironmentVariableIsSet("QDV_FAULT_BLOCKS")) {
     AppCommand->Captures.PoolBlockCount = qEnvironmentVariableIntValue("QDV_FAULT_BLOCKS");
     AppCommand->Captures.PoolBlockSizeMB = 16;
@@ -264,7 +269,8 @@ TEST_F(FaultTest, DISABLED_ChildCaptures) {
 // Runs the child capture above with the given settings, started through
 // launcher where one is given; the messages it left.
 QString RunChildCapture(const QString& folder, const QList<QPair<QString, QString>>& variables,
-                        const QStringList& launcher = {}) {
+                        const QStringList& launcher = {},
+                        QProcess::ExitStatus ending = QProcess::NormalExit) {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QDV_FAULT_FOLDER", folder);
@@ -277,9 +283,11 @@ QString RunChildCapture(const QString& folder, const QList<QPair<QString, QStrin
                              "--gtest_also_run_disabled_tests"};
   child.start(command.front(), command.mid(1));
   EXPECT_TRUE(child.waitForFinished(120000));
-  // Ended by itself, not killed.
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
+  // Ended by itself, not killed, unless it was to be.
+  EXPECT_EQ(child.exitStatus(), ending);
+  if (ending == QProcess::NormalExit) {
+    EXPECT_EQ(child.exitCode(), 0);
+  }
   QFile file(folder + "/messages.txt");
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -340,6 +348,23 @@ TEST_F(FaultTest, AFullDiskEndsTheCaptureWithTheFramesStoredSoFar) {
     } else {
       EXPECT_EQ(messages, "ERROR!: Cannot write file in : " + folder.path() + "\n0 frames stored.");
     }
+  }
+}
+
+// The capture killed at each step of making its AVI file: the name holds
+// no file, or one of the first frame that every reader takes.
+TEST_F(FaultTest, AnAVICaptureKilledAtAnyStepOfItsFileLeavesNoFileOrAWholeOne) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "starting a process through Qt misleads ThreadSanitizer";
+#endif
+  for (const platform::AVIWriterStep step : AVIKillSteps) {
+    SCOPED_TRACE(AVIStepName(step));
+    QFile::remove(File(Capture::AVI));
+    RunChildCapture(folder.path(),
+                    {{"QDV_FAULT_CAPTURE", "AVI"},
+                     {"QDV_FAULT_KILL_STEP", QString::number(static_cast<int>(step))}},
+                    {}, QProcess::CrashExit);
+    EXPECT_EQ(KilledFileFault(File(Capture::AVI).toStdString(), step, 1), "");
   }
 }
 

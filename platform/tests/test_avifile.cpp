@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/avifile.h"
+#include "platform/tests/AVIKills.h"
 #include "platform/tests/FileSizeLimit.h"
+#include "platform/tests/NoUnnamedFiles.h"
 #include "platform/tests/ShellCommand.h"
 #include "platform/tests/StrictAVIReader.h"
 
@@ -45,6 +47,7 @@ using platform::AVIRateRounding;
 using platform::AVIStreamFormat;
 using platform::AVIStreamRate;
 using platform::AVIWriteResult;
+using platform::AVIWriterStep;
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -378,6 +381,73 @@ TEST_F(AVIFileWriterTest, AFailedFinalHeaderKeepsTheFramesTheLastHeaderCounts) {
   EXPECT_EQ(avi.frames, 2u);
   EXPECT_FALSE(avi.indexed);
   EXPECT_EQ(avi.trailingBytes, 0u);
+}
+
+// Every entry of the test's folder.
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename());
+  return names;
+}
+
+// The writer's process killed at each step of making a file, with unnamed
+// files and where the file system has none: until the header counts the
+// first frame and the file has its name, nothing holds the name (at most a
+// hidden temporary lies beside it); then the name holds that frame, whole.
+TEST_F(AVIFileWriterTest, AWriterKilledAtAnyStepLeavesNoFileOrAWholeOne) {
+  for (const bool unnamed : {true, false}) {
+    NoUnnamedFiles = !unnamed;
+    for (const AVIWriterStep step : AVIKillSteps) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "temporary, ") + AVIStepName(step));
+      const std::string path = Path("killed.avi");
+      ASSERT_TRUE(KilledAtStep(step, [&] {
+        AVIFileWriter writer;
+        if (!writer.Open(path, SmallFormat(8, std::chrono::milliseconds(3600000)))) return;
+        for (int f = 0; f < 3; ++f) writer.WriteFrame(Frame(f, writer.FrameBytes()).data());
+        writer.Close();
+      }));
+      EXPECT_EQ(KilledFileFault(path, step, 1), "");
+      std::filesystem::remove(path);
+      const std::vector<std::string> left = Entries(dir);
+      EXPECT_EQ(left.size(), !unnamed && step != AVIWriterStep::Named ? 1u : 0u);
+      for (const std::string& name : left) {
+        EXPECT_EQ(name.substr(0, 2), ".~");
+        std::filesystem::remove(dir / name);
+      }
+    }
+  }
+  NoUnnamedFiles = false;
+}
+
+// The first write fails (a full disk): a header that does not fit refuses
+// the file at its opening; a first frame that does not fit fails, and the
+// close, with no frame to keep, leaves nothing. No file, not even a
+// temporary, stays.
+TEST_F(AVIFileWriterTest, AFirstWriteThatFailsLeavesNoFile) {
+  const AVIStreamFormat format = SmallFormat(24, std::chrono::milliseconds(0));
+  const std::string path = Path("full.avi");
+  constexpr int header = 224;
+  for (const bool unnamed : {true, false}) {
+    NoUnnamedFiles = !unnamed;
+    for (const rlim_t limit : {header / 2, header + 30}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "temporary, ") + std::to_string(limit));
+      // Exit status: 1 refused at the opening, 2 the first frame failed.
+      EXPECT_EQ(
+          InChildUnderFileSizeLimit(limit,
+                                    [&] {
+                                      AVIFileWriter writer;
+                                      if (!writer.Open(path, format)) return 1;
+                                      if (writer.WriteFrame(Frame(0, writer.FrameBytes()).data()) !=
+                                          AVIWriteResult::Failed)
+                                        return 0;
+                                      return writer.Close() && writer.KeptFrames() == 0 ? 2 : 0;
+                                    }),
+          limit < header ? 1 : 2);
+      EXPECT_EQ(Entries(dir), std::vector<std::string>{});
+    }
+  }
+  NoUnnamedFiles = false;
 }
 
 TEST(AVIStreamRateTest, RoundingAndFallback) {

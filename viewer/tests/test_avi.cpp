@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/tests/AVIKills.h"
 #include "platform/tests/StrictAVIReader.h"
 #include "viewer/tests/ExportTestSupport.h"
 
@@ -286,10 +287,11 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
   form->Session.WorkDir = dir.path();
   form->Session.Writer.SizeLimit = platform::AVIMaxFileBytes;
 
-  // A disk that fills up (the file size limit of the process): after one
-  // frame, whose index still fits; and exactly after the last of the three
-  // frames, so that only the index does not fit. Either way the part is
-  // strictly readable with the frames written.
+  // A disk that fills up (the file size limit of the process): before the
+  // header or the first frame, which makes no part at all; after one frame,
+  // whose index still fits; and exactly after the last of the three frames,
+  // so that only the index does not fit. A part that stays is strictly
+  // readable with the frames written.
   const QString raw = SamplePath(SampleName(SampleFiles[0]));
   form->Session.SetDebayerMode(4);
   // A 242-byte header (the stream name included), frame chunks of 8 + 172,800.
@@ -297,7 +299,10 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     rlim_t limit;
     std::uint32_t frames;
     bool indexed;
-  } full[] = {{250000, 1, true}, {242 + 3 * (8 + 172800), 3, false}};
+  } full[] = {{100, 0, false},
+              {242 + 1000, 0, false},
+              {250000, 1, true},
+              {242 + 3 * (8 + 172800), 3, false}};
   for (const auto& c : full) {
     SCOPED_TRACE(c.limit);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -309,6 +314,11 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     const QString text = Convert(raw);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
+    if (c.frames == 0) {
+      EXPECT_EQ(text, QStringLiteral("Error|Error make AVI file:") + Part(number, 0));
+      EXPECT_FALSE(QFile::exists(Part(number, 0)));
+      continue;
+    }
     // The message says how many frames the part keeps: exactly what a strict
     // reader finds.
     EXPECT_EQ(text, QStringLiteral("Error|Error write file:") + Part(number, 0) +
@@ -418,6 +428,28 @@ TEST(AVIWriterTest, AConversionKilledMidPartLeavesAStrictlyReadablePart) {
                              stored.begin() + row * 20))
           << "frame " << f;
   }
+}
+
+// The conversion's writer killed at each step of making a part: the part's
+// name holds nothing, or the first frame, whole.
+TEST(AVIWriterTest, APartKilledAtAnyStepLeavesNoFileOrAWholeOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = dir.filePath(QStringLiteral("VIDEO_0000-PART-0000.AVI"));
+  for (const platform::AVIWriterStep step : AVIKillSteps) {
+    SCOPED_TRACE(AVIStepName(step));
+    QFile::remove(name);
+    ASSERT_TRUE(KilledAtStep(step, [&] {
+      AVIWriter writer;
+      const std::vector<std::uint8_t> frame(18 * 5, 9);
+      if (!writer.Open(name, 18, 5, 8, 29.97, 0)) return;
+      for (int f = 0; f < 3; ++f) writer.WriteFrame(frame.data(), 18 * 5);
+      writer.Close();
+    }));
+    EXPECT_EQ(KilledFileFault(name.toStdString(), step, 1), "");
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+            QFile::exists(name) ? 1 : 0);
 }
 
 TEST_F(AVITest, CommandsDuringAConversionAddNoFrameAndMoveNothing) {
