@@ -25,8 +25,8 @@ inline constexpr platform::AVIWriterStep AVIKillSteps[] = {
     platform::AVIWriterStep::Named};
 
 inline const char* AVIStepName(platform::AVIWriterStep step) {
-  static const char* const names[] = {"created", "header written", "frame written",
-                                      "frame counted", "named"};
+  static const char* const names[] = {"created", "header written", "frame written", "frame counted",
+                                      "named"};
   return names[static_cast<int>(step)];
 }
 
@@ -54,6 +54,17 @@ inline bool KilledAtStep(platform::AVIWriterStep step, const std::function<void(
          WTERMSIG(status) == SIGKILL;
 }
 
+// Empty when ffprobe (where installed) reads the file's `frames` frames
+// without an error; otherwise what it says.
+inline std::string ProbedFramesFault(const std::string& path, std::uint32_t frames) {
+  if (RunCommand("command -v ffprobe").empty()) return "";
+  const std::string probe = RunCommand(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=nb_read_frames -of csv=p=0 '" +
+      path + "' 2>&1");
+  return probe == std::to_string(frames) + "\n" ? "" : "ffprobe: " + probe;
+}
+
 // What is wrong with the file at path after its writer was killed at step:
 // empty when there is none before the file was named, and from then on one
 // that a strict reader takes with `frames` frames, no index and nothing past
@@ -70,12 +81,7 @@ inline std::string KilledFileFault(const std::string& path, platform::AVIWriterS
   if (avi.frames != frames || avi.indexed || avi.trailingBytes != 0)
     return "frames " + std::to_string(avi.frames) + ", indexed " + std::to_string(avi.indexed) +
            ", trailing bytes " + std::to_string(avi.trailingBytes);
-  if (RunCommand("command -v ffprobe").empty()) return "";
-  const std::string probe =
-      RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                 "stream=nb_read_frames -of csv=p=0 '" +
-                 path + "' 2>&1");
-  return probe == std::to_string(frames) + "\n" ? "" : "ffprobe: " + probe;
+  return ProbedFramesFault(path, frames);
 }
 
 #endif
