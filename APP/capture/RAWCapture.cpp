@@ -232,14 +232,9 @@ class TRAWCapture {
   }
 
   // Closes the file. Without its whole header it holds nothing a reader
-  // could use and is removed; a file with a header keeps every whole record
-  // it got.
-  void CloseFile() {
-    if (headerWritten_)
-      file_.Close();
-    else
-      file_.Remove();
-  }
+  // could use and never got its name, so it goes; a file with a header
+  // keeps every whole record it got.
+  void CloseFile() { file_.Close(); }
 
   // The process ends through exit() from inside the capture (the display
   // was lost): the stack never unwinds, so the records stored so far are
