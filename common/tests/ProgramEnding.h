@@ -6,15 +6,14 @@
 #define COMMON_TESTS_PROGRAMENDING_H
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
 
 // Variables added to a child's environment.
 using TVariables = QList<QPair<QString, QString>>;
