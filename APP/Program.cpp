@@ -11,7 +11,7 @@
 #include "APP/forms/fmMain.h"
 #include "APP/forms/fmSettings.h"
 #include "APP/forms/fmViewPort.h"
-#include "APP/link/SignalExit.h"
+#include "common/SignalExit.h"
 #include "simcam/SimCamera.h"
 
 namespace {
@@ -42,10 +42,9 @@ int RunProgram(int argc, char* argv[], const std::function<void()>& started) {
   // Forms are hidden, never destroyed, when they close; closing the main
   // window ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  // Termination signals close the main window as the exit command does, once
-  // the message loop runs (a signal that comes earlier waits for it); a
+  // Termination signals close the main window as the exit command does; a
   // running capture ends at its next pass, then the message loop ends.
-  const TSignalExit signalExit({SIGTERM, SIGINT, SIGHUP}, [](int) {
+  TProgramExit programExit([] {
     if (MainForm != nullptr && MainForm->isVisible()) MainForm->close();
   });
 
@@ -61,12 +60,7 @@ int RunProgram(int argc, char* argv[], const std::function<void()>& started) {
   if (started) started();
   // The GUI library ends the process with exit() when the display goes
   // away; the threads then end and a running capture completes its file.
-  // After that, termination signals act at once: the message loop that
-  // would have served them no longer runs.
-  InstallExitHook();
-  const TExitAction defaultSignals([] {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
-  });
+  programExit.ArmForMessageLoop();
   const int result = QApplication::exec();
 
   // The main window has closed and Done has asked the worker threads to end.

@@ -1,9 +1,9 @@
 #include "viewer/AVIConversion.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include "common/Format.h"
+#include "common/GuiSync.h"
 #include "common/RenderCore.h"
 #include "imaging.h"
 #include "viewer/ViewerSession.h"
@@ -24,9 +24,13 @@ class TAVIConversion {
   // The header decodes and gives a picture that the mode's demosaic makes.
   bool HeaderRenders() const;
   bool OpenPart();
-  // "Error write file:" with the part's name and the frames stored: in the
-  // part (after its failed write or close) and in the parts before it.
+  // After a failed write or close: "Error write file:" with the part's name
+  // and the frames stored; a part that kept no frame was never made.
   QString WriteErrorText() const;
+  // The frames stored, once the part is closed: in the part (a reader finds
+  // exactly these) and in the parts before it.
+  QString FramesStoredText() const;
+  QString EarlierPartsText() const;
 
   TViewerSession& s_;
   QString prefix_;  // WorkDir + "VIDEO_"
@@ -38,10 +42,9 @@ class TAVIConversion {
   std::int32_t height_ = 0;
   std::int32_t bits_ = 24;
   double frameRate_ = 0;
-  bool partMade_ = false;  // current_ was created by this conversion
-  std::uint32_t framesInPart_ = 0;
   std::uint64_t framesInEarlierParts_ = 0;
-  QString error_;  // the box that ends a failed conversion (empty: reported already)
+  QString error_;           // the box that ends a failed conversion (empty: reported already)
+  bool badRecord_ = false;  // it stopped at a record it could not read
 };
 
 bool TAVIConversion::Begin() {
@@ -85,9 +88,7 @@ bool TAVIConversion::HeaderRenders() const {
 
 bool TAVIConversion::OpenPart() {
   current_ = AVIPartFileName(prefix_, number_, part_, QStringLiteral(".AVI"));
-  framesInPart_ = 0;
-  partMade_ = s_.Writer.Open(current_, width_, height_, bits_, frameRate_, 0);
-  if (!partMade_) {
+  if (!s_.Writer.Open(current_, width_, height_, bits_, frameRate_, 0)) {
     error_ = QStringLiteral("Error make AVI file:") + current_;
     return false;
   }
@@ -103,14 +104,13 @@ TAVIConversion::TEnd TAVIConversion::ConvertRecords() {
           s_.Writer.IsOpen() ? QStringLiteral("Error make AVI file:") + current_ : WriteErrorText();
       return TEnd::Failed;
     }
-    ++framesInPart_;
     QCoreApplication::processEvents();
     if (s_.Closed()) return TEnd::Closed;
     if (!s_.ReadNextFrame()) {
       // A truncated last record is where a killed capture stopped; a record
       // that does not fit the header is an error.
       if (s_.ReadReachedEnd()) return TEnd::Done;
-      error_ = QStringLiteral("Error read file:") + s_.FileName;
+      badRecord_ = true;  // told once the part is closed, with the frames it keeps
       return TEnd::Failed;
     }
     if (!s_.Writer.NextFrameFits()) {
@@ -126,24 +126,31 @@ TAVIConversion::TEnd TAVIConversion::ConvertRecords() {
 }
 
 QString TAVIConversion::WriteErrorText() const {
-  // What the failed part keeps (its frames before the failure, readable),
-  // and what the parts before it hold whole.
-  QString text = QStringLiteral("Error write file:") + current_ +
-                 FormatText("\n%u frames stored.", static_cast<unsigned>(s_.Writer.KeptFrames()));
-  if (part_ > 0)
-    text += FormatText("\n%llu frames stored in the %d parts before it.",
-                       static_cast<unsigned long long>(framesInEarlierParts_), part_);
-  return text;
+  if (s_.Writer.KeptFrames() == 0)
+    return QStringLiteral("Error make AVI file:") + current_ + EarlierPartsText();
+  return QStringLiteral("Error write file:") + current_ + FramesStoredText();
+}
+
+QString TAVIConversion::FramesStoredText() const {
+  return FormatText("\n%u frames stored.", static_cast<unsigned>(s_.Writer.KeptFrames())) +
+         EarlierPartsText();
+}
+
+QString TAVIConversion::EarlierPartsText() const {
+  if (part_ == 0) return QString();
+  return FormatText("\n%llu frames stored in the %d parts before it.",
+                    static_cast<unsigned long long>(framesInEarlierParts_), part_);
 }
 
 void TAVIConversion::End(TEnd end) {
-  if (!s_.Writer.Close() && end != TEnd::Failed) {
+  const bool closed = s_.Writer.Close();
+  s_.AVIRecording = false;
+  if (badRecord_) {
+    error_ = QStringLiteral("Error read file:") + s_.FileName + FramesStoredText();
+  } else if (!closed && end != TEnd::Failed) {
     end = TEnd::Failed;
     error_ = WriteErrorText();
   }
-  s_.AVIRecording = false;
-  // A part made here that received no frame is no video: it goes.
-  if (end == TEnd::Failed && partMade_ && framesInPart_ == 0) QFile::remove(current_);
   if (end == TEnd::Closed) return;  // the window is gone; the part is complete
   if (end == TEnd::Done)
     s_.ReportMessage(QStringLiteral("Convert from '") + s_.FileName + QStringLiteral("' to '") +
@@ -161,6 +168,10 @@ void ConvertToAVI(TViewerSession& session) {
   session.StopPlayback();
   if (!session.FileOpen()) return;  // the playback thread lost the header
   session.SetConverting(true);
+  // The process may end through exit() from inside the conversion (the
+  // display was lost): the stack never unwinds, so the part is completed
+  // there, as closing the window completes it.
+  const TExitAction completeAtExit([&session] { session.Writer.Close(); });
   TAVIConversion conversion(session);
   const TAVIConversion::TEnd end =
       conversion.Begin() ? conversion.ConvertRecords() : TAVIConversion::TEnd::Failed;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/Messages.h"
+#include "common/SignalExit.h"
 #include "viewer/MainForm.h"
 #include "viewer/TAboutForm.h"
 #include "viewer/TFileInfo.h"
@@ -55,14 +56,23 @@ void DestroyForms() {
   Histogram = nullptr;
 }
 
-int RunViewer(int argc, char* argv[]) {
+int RunViewer(int argc, char* argv[], const std::function<void()>& started) {
   // A file-size limit makes a write fail, reported like a full disk, instead
   // of ending the process in the middle of an export.
   std::signal(SIGXFSZ, SIG_IGN);
   TViewerApplication application(argc, argv);
+  // Termination signals close the program as its Exit command does: a
+  // running conversion ends after its frame with the part complete.
+  TProgramExit programExit([] {
+    if (AppForm != nullptr && AppForm->isVisible()) AppForm->mExitClick();
+  });
   CreateForms(QCoreApplication::arguments());
   AppForm->show();
   AppForm->Session.RepaintForm();
+  if (started) started();
+  // The GUI library ends the process with exit() when the display goes
+  // away; a running conversion then completes its part.
+  programExit.ArmForMessageLoop();
   TViewerApplication::exec();
   DestroyForms();
   return 0;

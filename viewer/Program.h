@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <functional>
+
 class TViewerApplication : public QApplication {
  public:
   static constexpr const char* Title = "QDV47B5 RAW video viewer and convertor";
@@ -23,6 +25,9 @@ QStringList CreateForms(const QStringList& arguments);
 // Deletes the forms in reverse order.
 void DestroyForms();
 
-int RunViewer(int argc, char* argv[]);
+// Runs the whole program and returns its exit code. `started`, when given,
+// runs once the forms exist, just before the message loop (tests use it to
+// schedule their steps).
+int RunViewer(int argc, char* argv[], const std::function<void()>& started = {});
 
 #endif

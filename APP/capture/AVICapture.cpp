@@ -123,7 +123,7 @@ class TAVICapture {
 
   void Report() const {
     if (writeFailed_)
-      ShowCaptureWriteError(fileName_, AVIFramesKept());
+      ShowCaptureWriteError(fileName_, AVIFramesKept(), AVIFramesKept() > 0);
     else if (sizeLimitReached_)
       ShowCaptureError(QStringLiteral("AVI file size limit reached, capture stopped: ") +
                        fileName_);

@@ -4,6 +4,7 @@
 #ifndef APP_CAPTUREMESSAGES_H
 #define APP_CAPTUREMESSAGES_H
 
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdint>
@@ -21,9 +22,15 @@ inline QString FramesStoredLine(std::uint64_t framesStored) {
   return FormatText("\n%llu frames stored.", static_cast<unsigned long long>(framesStored));
 }
 
-inline void ShowCaptureWriteError(const QString& fileName, std::uint64_t framesStored) {
-  ShowCaptureError(QStringLiteral("Cannot write file : ") + fileName +
-                   FramesStoredLine(framesStored));
+// fileKept: the file stays, with framesStored frames. Where no file was
+// left, the message names the folder it could not be written in, not a
+// file that does not exist.
+inline void ShowCaptureWriteError(const QString& fileName, std::uint64_t framesStored,
+                                  bool fileKept) {
+  ShowCaptureError(fileKept ? QStringLiteral("Cannot write file : ") + fileName +
+                                  FramesStoredLine(framesStored)
+                            : QStringLiteral("Cannot write file in : ") +
+                                  QFileInfo(fileName).absolutePath() + FramesStoredLine(0));
 }
 
 // The memory for the frames ran out in the middle of a capture: the file

@@ -11,9 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "APP/capture/CaptureMessages.h"
 #include "APP/capture/CaptureSteps.h"
 #include "APP/control/Commands.h"
@@ -95,21 +92,11 @@ class TRAWCapture {
   }
 
   // The file is made without a name in the capture folder and gets its name
-  // (NameFile) once its whole header is in it: a capture killed before that
-  // leaves no file, never one that looks like a recording and is not. Where
-  // the file system makes no unnamed files, it is created under its name.
+  // (NameFile) once its whole header is in it: a capture ended before that
+  // leaves no file, never one that looks like a recording and is not.
   bool CreateFile() {
     if (!ChooseFileName()) return false;
-    const QByteArray name = QFile::encodeName(fileName_);
-    const std::string path(name.constData());
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    file_.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (!file_ && (errno == EOPNOTSUPP || errno == EISDIR)) {
-      file_ = platform::CreateNewFile(name.constData());
-      named_ = static_cast<bool>(file_);
-    }
-    if (!file_) {
+    if (!file_.Create(QFile::encodeName(fileName_).constData())) {
       ShowCaptureError(QStringLiteral("Cannot open file : ") + fileName_);
       return false;
     }
@@ -126,26 +113,25 @@ class TRAWCapture {
   // moves on to the next free one. False (reported as a failed write) when
   // the file cannot be named.
   bool NameFile() {
-    const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
-    for (int attempt = 0; !named_ && attempt < 100; ++attempt) {
-      named_ = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, QFile::encodeName(fileName_).constData(),
-                        AT_SYMLINK_FOLLOW) == 0;
-      if (!named_ && errno != EEXIST) break;
-      if (!named_ && !ChooseFileName()) break;
+    bool named = false;
+    for (int attempt = 0; !named && attempt < 100; ++attempt) {
+      named = file_.Name(QFile::encodeName(fileName_).constData());
+      if (!named && errno != EEXIST) break;
+      if (!named && !ChooseFileName()) break;
     }
-    headerWritten_ = named_;
-    writeFailed_ = !named_;
-    return named_;
+    headerWritten_ = named;
+    writeFailed_ = !named;
+    return named;
   }
 
   bool CreatePool() {
     const std::uint64_t blockBytes =
         static_cast<std::uint64_t>(std::max(app_.Captures.PoolBlockSizeMB, 0)) * 1048576;
-    pool_ = std::make_unique<TFramePool>(file_.get(), app_.Captures.PoolBlockCount, blockBytes,
+    pool_ = std::make_unique<TFramePool>(file_.Fd(), app_.Captures.PoolBlockCount, blockBytes,
                                          WriteCaptureData);
     if (pool_->IsValid()) return true;
     pool_.reset();
-    RemoveFile();
+    file_.Remove();
     ShowCaptureError(QStringLiteral("Out of memory"));
     return false;
   }
@@ -163,7 +149,7 @@ class TRAWCapture {
   bool WriteHeader() {
     std::vector<std::uint8_t> header(RAWVideoHeaderSize);
     CameraDevice->FillRAWHeader(header.data());
-    const bool written = WriteCaptureData(file_.get(), header.data(), header.size());
+    const bool written = WriteCaptureData(file_.Fd(), header.data(), header.size());
     writeFailed_ = !written;
     return written;
   }
@@ -219,7 +205,7 @@ class TRAWCapture {
     pause_.reset();
     CloseFile();
     if (writeFailed_) {
-      ShowCaptureWriteError(fileName_, stored);
+      ShowCaptureWriteError(fileName_, stored, headerWritten_);
     } else if (memoryFailed) {
       ShowCaptureMemoryError(stored);
     }
@@ -245,19 +231,9 @@ class TRAWCapture {
   }
 
   // Closes the file. Without its whole header it holds nothing a reader
-  // could use and is removed; a file with a header keeps every whole record
-  // it got.
-  void CloseFile() {
-    if (!headerWritten_) RemoveFile();
-    file_.reset();
-  }
-
-  // Closes the file and removes it (a file without a name goes by itself).
-  void RemoveFile() {
-    file_.reset();
-    if (named_) ::unlink(QFile::encodeName(fileName_).constData());
-    named_ = false;
-  }
+  // could use and never got its name, so it goes; a file with a header
+  // keeps every whole record it got.
+  void CloseFile() { file_.Close(); }
 
   // The process ends through exit() from inside the capture (the display
   // was lost): the stack never unwinds, so the records stored so far are
@@ -290,12 +266,11 @@ class TRAWCapture {
   platform::UniqueHandle device_;  // the driver device, open for the whole capture
   std::unique_ptr<TRAWThread> preview_;
   QString fileName_;
-  platform::UniqueFd file_;
+  platform::PendingFile file_;
   std::unique_ptr<TFramePool> pool_;
   long long frames_ = 0;
   long long drops_ = 0;
-  bool named_ = false;  // the file has its name in the folder
-  bool headerWritten_ = false;
+  bool headerWritten_ = false;  // the file has its whole header, and its name
   bool writeFailed_ = false;
   std::optional<TCapturePause> pause_;     // live video paused from Start to Finish
   std::optional<TExitAction> exitAction_;  // from the start of the capture to its end

@@ -27,6 +27,7 @@
 #include "QDV47B5API.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
+#include "platform/tests/AVIKills.h"
 #include "platform/tests/StrictAVIReader.h"
 
 namespace {
@@ -233,7 +234,8 @@ TEST_F(FaultTest, AnAVICaptureKilledMidwayLeavesFramesThatReadBack) {
 }
 
 // The capture of the tests below, in a child process: QDV_FAULT_CAPTURE
-// ("RAW" or "AVI") into QDV_FAULT_FOLDER, with files of at most
+// ("RAW" or "AVI") into QDV_FAULT_FOLDER, killed where the AVI writer
+// reaches the step QDV_FAULT_KILL_STEP, with files of at most
 // QDV_FAULT_LIMIT bytes, QDV_FAULT_BLOCKS pool blocks of 16 MiB and
 // QDV_FAULT_FRAMES passes (1000 by default) where these are set. The
 // messages go to "messages.txt".
@@ -247,6 +249,9 @@ TEST_F(FaultTest, DISABLED_ChildCaptures) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &size), 0);
     std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail with EFBIG
   }
+  if (qEnvironmentVariableIsSet("QDV_FAULT_KILL_STEP"))
+    KillAtStep(
+        static_cast<platform::AVIWriterStep>(qEnvironmentVariableIntValue("QDV_FAULT_KILL_STEP")));
   if (qEnvironmentVariableIsSet("QDV_FAULT_BLOCKS")) {
     AppCommand->Captures.PoolBlockCount = qEnvironmentVariableIntValue("QDV_FAULT_BLOCKS");
     AppCommand->Captures.PoolBlockSizeMB = 16;
@@ -264,7 +269,8 @@ TEST_F(FaultTest, DISABLED_ChildCaptures) {
 // Runs the child capture above with the given settings, started through
 // launcher where one is given; the messages it left.
 QString RunChildCapture(const QString& folder, const QList<QPair<QString, QString>>& variables,
-                        const QStringList& launcher = {}) {
+                        const QStringList& launcher = {},
+                        QProcess::ExitStatus ending = QProcess::NormalExit) {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QDV_FAULT_FOLDER", folder);
@@ -277,9 +283,11 @@ QString RunChildCapture(const QString& folder, const QList<QPair<QString, QStrin
                              "--gtest_also_run_disabled_tests"};
   child.start(command.front(), command.mid(1));
   EXPECT_TRUE(child.waitForFinished(120000));
-  // Ended by itself, not killed.
-  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode(), 0);
+  // Ended by itself, not killed, unless it was to be.
+  EXPECT_EQ(child.exitStatus(), ending);
+  if (ending == QProcess::NormalExit) {
+    EXPECT_EQ(child.exitCode(), 0);
+  }
   QFile file(folder + "/messages.txt");
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
@@ -293,42 +301,70 @@ TEST_F(FaultTest, AFullDiskEndsTheCaptureWithTheFramesStoredSoFar) {
     const char* name;
     int limit;
     int passes;
-    int frames;    // stored (-1: any)
+    int frames;    // stored (-1: any, some); 0: no file stays
     bool indexed;  // the AVI has its index
   };
   // RAW: half the header, which leaves no file; the header and 2 of the
   // 1 MiB blocks. AVI (a 224-byte header, frame chunks of 8 + 74,880 bytes,
-  // the index 8 + 16 per frame): 2.5 frames (the index of 2 fits); then
-  // captures of 3 frames that all fit but whose index does not, the file
-  // ending at the third frame or in the index. Every AVI is strictly
-  // readable with the frames the message counts.
+  // the index 8 + 16 per frame): not even the header, which makes no file;
+  // the header but not the first frame, which leaves no file either; 2.5
+  // frames (the index of 2 fits); then captures of 3 frames that all fit
+  // but whose index does not, the file ending at the third frame or in the
+  // index. Every AVI is strictly readable with the frames the message
+  // counts; where no file stays, the message names none.
+  constexpr int header = 224;
   constexpr int chunk = 8 + Width * Height * 3;
   for (const Case& c :
        {Case{Capture::RAW, "RAW", static_cast<int>(RAWVideoHeaderSize / 2), 1000, 0, false},
         Case{Capture::RAW, "RAW", RAWVideoHeaderSize + (5 << 19), 1000, -1, false},
-        Case{Capture::AVI, "AVI", 224 + 8 + 5 * Width * Height * 3 / 2, 1000, 2, true},
-        Case{Capture::AVI, "AVI", 224 + 3 * chunk, 3, 3, false},
-        Case{Capture::AVI, "AVI", 224 + 3 * chunk + 8 + 16 + 3, 3, 3, false}}) {
+        Case{Capture::AVI, "AVI", header / 2, 1000, 0, false},
+        Case{Capture::AVI, "AVI", header + chunk / 2, 1000, 0, false},
+        Case{Capture::AVI, "AVI", header + 8 + 5 * Width * Height * 3 / 2, 1000, 2, true},
+        Case{Capture::AVI, "AVI", header + 3 * chunk, 3, 3, false},
+        Case{Capture::AVI, "AVI", header + 3 * chunk + 8 + 16 + 3, 3, 3, false}}) {
     SCOPED_TRACE(c.limit);
-    QFile::remove(File(c.kind));
+    for (const Capture kind : {Capture::RAW, Capture::AVI}) QFile::remove(File(kind));
     const QString messages =
         RunChildCapture(folder.path(), {{"QDV_FAULT_CAPTURE", c.name},
                                         {"QDV_FAULT_LIMIT", QString::number(c.limit)},
                                         {"QDV_FAULT_FRAMES", QString::number(c.passes)}});
-    const bool headerFits = c.limit > static_cast<int>(RAWVideoHeaderSize);
-    EXPECT_EQ(QFileInfo::exists(File(c.kind)), headerFits);
-    const int stored = headerFits ? Frames(c.kind) : 0;
-    EXPECT_EQ(stored > 0, headerFits);
-    if (c.frames >= 0) {
+    EXPECT_EQ(QDir(folder.path()).entryList({"VIDEO_*"}, QDir::Files),
+              c.frames == 0 ? QStringList() : QStringList{QFileInfo(File(c.kind)).fileName()});
+    const int stored = c.frames == 0 ? 0 : Frames(c.kind);
+    EXPECT_GT(stored, c.frames == 0 ? -1 : 0);
+    if (c.frames > 0) {
       EXPECT_EQ(stored, c.frames);
     }
-    if (c.kind == Capture::AVI) {
+    if (c.kind == Capture::AVI && c.frames != 0) {
       const StrictAVI avi = ReadStrictAVI(File(c.kind).toStdString());
       EXPECT_EQ(avi.indexed, c.indexed);
       EXPECT_EQ(avi.trailingBytes, 0u);
     }
-    EXPECT_EQ(messages, "ERROR!: Cannot write file : " + File(c.kind) + "\n" +
-                            QString::number(stored) + " frames stored.");
+    if (c.frames != 0) {
+      EXPECT_EQ(messages, "ERROR!: Cannot write file : " + File(c.kind) + "\n" +
+                              QString::number(stored) + " frames stored.");
+    } else if (c.limit < header) {
+      EXPECT_EQ(messages, "ERROR!: Cannot create AVI file " + File(c.kind));
+    } else {
+      EXPECT_EQ(messages, "ERROR!: Cannot write file in : " + folder.path() + "\n0 frames stored.");
+    }
+  }
+}
+
+// The capture killed at each step of making its AVI file: the name holds
+// no file, or one of the first frame that every reader takes.
+TEST_F(FaultTest, AnAVICaptureKilledAtAnyStepOfItsFileLeavesNoFileOrAWholeOne) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "starting a process through Qt misleads ThreadSanitizer";
+#endif
+  for (const platform::AVIWriterStep step : AVIKillSteps) {
+    SCOPED_TRACE(AVIStepName(step));
+    QFile::remove(File(Capture::AVI));
+    RunChildCapture(folder.path(),
+                    {{"QDV_FAULT_CAPTURE", "AVI"},
+                     {"QDV_FAULT_KILL_STEP", QString::number(static_cast<int>(step))}},
+                    {}, QProcess::CrashExit);
+    EXPECT_EQ(KilledFileFault(File(Capture::AVI).toStdString(), step, 1), "");
   }
 }
 

@@ -357,9 +357,13 @@ TEST_F(RAWCaptureTest, FailedWritesEndTheCaptureAndSayWhatWasStored) {
     const RAWFile file(FileName(controller->Captures.RAWCounter));
     const std::size_t stored = failingWrite == 1 ? 0 : FramesPerBlock;
     EXPECT_EQ(file.records.size(), stored);
-    EXPECT_EQ(messages, QStringList{"ERROR!: Cannot write file : " +
-                                    FileName(controller->Captures.RAWCounter) + "\n" +
-                                    QString::number(stored) + " frames stored."});
+    // Without a file, the message names the folder, not a file that is not there.
+    EXPECT_EQ(messages,
+              QStringList{
+                  failingWrite == 1
+                      ? "ERROR!: Cannot write file in : " + folder.path() + "\n0 frames stored."
+                      : "ERROR!: Cannot write file : " + FileName(controller->Captures.RAWCounter) +
+                            "\n" + QString::number(stored) + " frames stored."});
     EXPECT_LT(FinalCounters().first, 1000);
     EXPECT_FALSE(controller->Captures.CaptureRunning);
   }
@@ -384,7 +388,7 @@ TEST_F(RAWCaptureTest, AFileThatCannotBeNamedOnAFullDiskIsReportedAndLeavesNothi
   controller->Captures.Frames2Capture = 5;
   controller->SaveRAWVideo();
   EXPECT_EQ(messages,
-            QStringList{"ERROR!: Cannot write file : " + FileName(0) + "\n0 frames stored."});
+            QStringList{"ERROR!: Cannot write file in : " + disk.Root() + "\n0 frames stored."});
   EXPECT_EQ(QDir(disk.Root()).entryList(QDir::Files), filled);
   // The unnamed file's blocks are free again: it was closed, not kept.
   EXPECT_GE(disk.FreeBytes(), RAWVideoHeaderSize);

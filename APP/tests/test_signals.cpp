@@ -20,9 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <thread>
-#include <utility>
 
 #include "APP/Program.h"
 #include "APP/control/Commands.h"
@@ -30,26 +28,19 @@
 #include "APP/tests/raw_records.h"
 #include "QDV47B5API.h"
 #include "common/RAWVideo.h"
+#include "common/tests/ProgramEnding.h"
 #include "platform/tests/StrictAVIReader.h"
 #include "simcam/SimCamera.h"
 
 namespace {
 
 // The program in `folder`, its copy-data socket there too (the temporary
-// folder is where the socket lives).
-// `variables` are added to the environment.
+// folder is where the socket lives). `variables` are added to the
+// environment.
 void StartIn(QProcess& process, const QString& folder, const QString& program,
-             const QStringList& arguments = {},
-             const std::initializer_list<std::pair<const char*, QString>>& variables = {}) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("TMPDIR", folder);
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("QDV_SIGNAL_CHILD_FOLDER", folder);
-  for (const auto& [name, value] : variables) environment.insert(name, value);
-  process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(folder);
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start(program, arguments);
+             const QStringList& arguments = {}, const TVariables& variables = {}) {
+  StartInFolder(process, folder, program, arguments,
+                TVariables{{"TMPDIR", folder}, {"QDV_SIGNAL_CHILD_FOLDER", folder}} + variables);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
@@ -131,9 +122,8 @@ TEST(Signals, ASignalDuringARAWCaptureEndsItWithWholeRecords) {
   QTemporaryDir folder;
   const QString file = folder.path() + "/VIDEO_0.RAW";
   QProcess child;
-  StartIn(child, folder.path(), QFileInfo("/proc/self/exe").canonicalFilePath(),
-          {"--gtest_filter=Signals.DISABLED_ChildCapturesUntilSignalled",
-           "--gtest_also_run_disabled_tests"});
+  StartIn(child, folder.path(), ThisTestProgram(),
+          ChildTestArguments("Signals.DISABLED_ChildCapturesUntilSignalled"));
   // Signalled once a few blocks are on disk.
   SignalAndExpectOrderlyExit(child, folder.path(), SIGTERM, [&] {
     return QFileInfo(file).size() > RAWVideoHeaderSize + 3 * 1048576;
@@ -179,28 +169,6 @@ TEST(DisplayLoss, DISABLED_ChildRunsUntilTheDisplayGoes) {
   ADD_FAILURE() << "the message loop ended while the display was there";
 }
 
-// A free display number from the X server itself, read from its output.
-bool StartXServer(QProcess& server) {
-  server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-  const QDeadlineTimer deadline(30000);
-  while (!server.canReadLine() && !deadline.hasExpired()) {
-    if (!server.waitForReadyRead(100) && server.state() == QProcess::NotRunning) return false;
-  }
-  return server.canReadLine();
-}
-
-// Reads the child's output until the line `line` comes.
-bool WaitForLine(QProcess& child, const QByteArray& line) {
-  const QDeadlineTimer deadline(60000);
-  while (!deadline.hasExpired()) {
-    while (child.canReadLine()) {
-      if (child.readLine().trimmed() == line) return true;
-    }
-    if (!child.waitForReadyRead(100) && child.state() == QProcess::NotRunning) return false;
-  }
-  return false;
-}
-
 // What runs when the display goes: live video only, or a capture of a kind.
 class DisplayLossTest : public ::testing::TestWithParam<const char*> {};
 
@@ -216,9 +184,8 @@ TEST_P(DisplayLossTest, TheProgramEndsAndACaptureKeepsEveryRecord) {
 
   QTemporaryDir folder;
   QProcess child;
-  StartIn(child, folder.path(), QFileInfo("/proc/self/exe").canonicalFilePath(),
-          {"--gtest_filter=DisplayLoss.DISABLED_ChildRunsUntilTheDisplayGoes",
-           "--gtest_also_run_disabled_tests"},
+  StartIn(child, folder.path(), ThisTestProgram(),
+          ChildTestArguments("DisplayLoss.DISABLED_ChildRunsUntilTheDisplayGoes"),
           {{"DISPLAY", display},
            {"QT_QPA_PLATFORM", "xcb"},
            {"QDV_DISPLAY_LOSS_CHILD", "1"},

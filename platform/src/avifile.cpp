@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -185,7 +187,28 @@ bool WriteAll(std::FILE* file, const void* data, std::size_t size) {
 // Index entries written per call.
 constexpr std::size_t IndexBatch = 4096;
 
+AVIWriterStepHook& StepHook() {
+  static AVIWriterStepHook hook = nullptr;
+  return hook;
+}
+
+void Step(AVIWriterStep step) {
+  if (StepHook() != nullptr) StepHook()(step);
+}
+
+// A C file for binary writing over a second descriptor of fd (the first
+// stays with its owner).
+FilePtr CFileOver(int fd) {
+  UniqueFd second(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!second) return nullptr;
+  FilePtr file(::fdopen(second.get(), "wb"));
+  if (file != nullptr) second.release();
+  return file;
+}
+
 }  // namespace
+
+void SetAVIWriterStepHook(AVIWriterStepHook hook) { StepHook() = hook; }
 
 std::uint32_t AVIStreamRate(double fps, std::uint32_t scale, AVIRateRounding rounding) {
   const double x = fps * scale;
@@ -272,23 +295,45 @@ bool AVIFileWriter::Open(const std::string& path, const AVIStreamFormat& format)
                            format.height <= MaxExtent &&
                            (format.bitsPerPixel == 8 || format.bitsPerPixel == 24) &&
                            format.scale > 0 && format.rate > 0;
-  if (!validFormat) return false;
+  if (!validFormat) {
+    errno = EINVAL;
+    return false;
+  }
+  // The name is asked for now, so that a taken one is refused before any
+  // frame; the file gets it only with its first frame.
+  if (NameTaken(path.c_str())) {
+    errno = EEXIST;
+    return false;
+  }
   format_ = format;
   format_.sizeLimit = std::min(format.sizeLimit, AVIMaxFileBytes);
   frames_ = 0;
   framesInHeader_ = 0;
-  file_ = CreateBinaryFile(path.c_str());
-  if (file_ == nullptr) return false;
-  // The header of a file without frames and index; frames follow it.
+  if (!pending_.Create(path.c_str())) return false;
+  Step(AVIWriterStep::Created);
+  // The header of a file without frames and index, on disk at once (a full
+  // disk refuses the file here); frames follow it.
   const HeaderBytes header = BuildHeader(format_, 0, StoredFrameBytes(), false);
   headerBytes_ = header.Bytes().size();
-  headerUpdated_ = std::chrono::steady_clock::now();
-  if (!WriteAll(file_.get(), header.Bytes().data(), header.Bytes().size())) {
-    // A file without a whole header is no AVI: it does not stay.
-    file_.reset();
-    std::remove(path.c_str());
+  if (!WriteFullyAt(pending_.Fd(), header.Bytes().data(), header.Bytes().size(), 0) ||
+      (file_ = CFileOver(pending_.Fd())) == nullptr) {
+    pending_.Close();
     return false;
   }
+  Step(AVIWriterStep::HeaderWritten);
+  path_ = path;
+  return true;
+}
+
+// The first frame is in the file: the header counts it, then the file gets
+// its name. False (the frame does not count) when either fails.
+bool AVIFileWriter::NameWithFirstFrame() {
+  Step(AVIWriterStep::FrameWritten);
+  if (!RewriteHeader(false)) return false;
+  Step(AVIWriterStep::FrameCounted);
+  if (!pending_.Name(path_.c_str())) return false;
+  Step(AVIWriterStep::Named);
+  headerUpdated_ = std::chrono::steady_clock::now();
   return true;
 }
 
@@ -323,12 +368,26 @@ AVIWriteResult AVIFileWriter::WriteFrame(const void* pixels) {
     return AVIWriteResult::Failed;
   }
   ++frames_;
-  UpdateHeaderWhenDue();
+  if (pending_.Named()) {
+    UpdateHeaderWhenDue();
+  } else if (!NameWithFirstFrame()) {
+    // The next frame takes its place.
+    --frames_;
+    return AVIWriteResult::Failed;
+  }
   return AVIWriteResult::Written;
 }
 
 bool AVIFileWriter::Close() {
   if (!IsOpen()) return false;
+  if (!pending_.Named()) {
+    // No frame: nothing of the file stays.
+    file_.reset();
+    pending_.Close();
+    keptFrames_ = 0;
+    frames_ = 0;
+    return true;
+  }
   // The header first, in room already taken: a full disk that stops the
   // index still leaves every frame readable.
   const bool kept = std::fflush(file_.get()) == 0 && RewriteHeader(false);
@@ -338,6 +397,7 @@ bool AVIFileWriter::Close() {
       ftruncate(fileno(file_.get()),
                 static_cast<off_t>(indexed ? FileBytes(frames_) : MoviEnd(framesInHeader_))) == 0;
   const bool closed = std::fclose(file_.release()) == 0;
+  pending_.Close();
   keptFrames_ = framesInHeader_;
   frames_ = 0;
   return indexed && trimmed && closed;

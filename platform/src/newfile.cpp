@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -93,6 +94,27 @@ bool TakeOver(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// Links the unnamed file fd under path. Through /proc any user may link his
+// own unnamed file; AT_EMPTY_PATH, where /proc is not mounted, needs
+// privileges.
+bool LinkUnnamed(int fd, const char* path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  return ::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0;
+}
+
+// Moves the file `from` to the name `to` where no entry of that name exists.
+// A file system that cannot rename without replacing gets a second link,
+// which fails where the name is taken, and the first goes.
+bool MoveToFreeName(const std::string& from, const char* to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 UniqueFd CreateReplacementBeside(const char* path, std::string& temporary) {
@@ -108,6 +130,49 @@ UniqueFd CreateReplacementBeside(const char* path, std::string& temporary) {
   temporary.clear();
   errno = error;
   return UniqueFd();
+}
+
+PendingFile::~PendingFile() { Close(); }
+
+bool PendingFile::Create(const char* path) {
+  Close();
+  const std::string folder = FolderOf(path);
+  fd_.reset(::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd_) return true;
+  // File systems without unnamed files refuse them so (kernels that know no
+  // unnamed files take the flag for O_DIRECTORY).
+  if (errno != EOPNOTSUPP && errno != EISDIR) return false;
+  fd_ = CreateTemporaryBeside(path, temporary_);
+  return static_cast<bool>(fd_);
+}
+
+bool PendingFile::Name(const char* path) {
+  if (Named()) return true;
+  if (!fd_) {
+    errno = EBADF;
+    return false;
+  }
+  if (!(temporary_.empty() ? LinkUnnamed(fd_.get(), path) : MoveToFreeName(temporary_, path)))
+    return false;
+  temporary_.clear();
+  name_ = path;
+  return true;
+}
+
+void PendingFile::Close() {
+  const int error = errno;
+  fd_.reset();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  name_.clear();
+  errno = error;
+}
+
+void PendingFile::Remove() {
+  const int error = errno;
+  if (Named()) ::unlink(name_.c_str());
+  errno = error;
+  Close();
 }
 
 namespace {

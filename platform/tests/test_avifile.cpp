@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/avifile.h"
+#include "platform/tests/AVIKills.h"
 #include "platform/tests/FileSizeLimit.h"
+#include "platform/tests/NoUnnamedFiles.h"
 #include "platform/tests/ShellCommand.h"
 #include "platform/tests/StrictAVIReader.h"
 
@@ -45,6 +47,7 @@ using platform::AVIRateRounding;
 using platform::AVIStreamFormat;
 using platform::AVIStreamRate;
 using platform::AVIWriteResult;
+using platform::AVIWriterStep;
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -282,8 +285,9 @@ AVIStreamFormat SmallFormat(int bits, std::chrono::milliseconds interval) {
 }
 
 // While a file grows, the header on disk describes the frames written up to
-// its last update, without an index: read in the middle, the file holds
-// those frames and nothing the header does not account for is read.
+// its last update (the first frame, counted before the file gets its name,
+// at least), without an index: read in the middle, the file holds those
+// frames and nothing the header does not account for is read.
 TEST_F(AVIFileWriterTest, TheHeaderFollowsTheFramesAtEachUpdate) {
   for (const auto interval : {std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}) {
     const AVIStreamFormat format = SmallFormat(24, interval);
@@ -295,8 +299,8 @@ TEST_F(AVIFileWriterTest, TheHeaderFollowsTheFramesAtEachUpdate) {
       ASSERT_EQ(writer.WriteFrame(Frame(f, writer.FrameBytes()).data()), AVIWriteResult::Written);
     const StrictAVI open = ReadStrictAVI(path);
     ASSERT_TRUE(open.Ok()) << open.error;
-    EXPECT_EQ(open.frames, interval.count() == 0 ? 3u : 0u);
-    EXPECT_EQ(open.trailingBytes, interval.count() == 0 ? 0u : 3 * (8 + writer.StoredFrameBytes()));
+    EXPECT_EQ(open.frames, interval.count() == 0 ? 3u : 1u);
+    EXPECT_EQ(open.trailingBytes, interval.count() == 0 ? 0u : 2 * (8 + writer.StoredFrameBytes()));
     EXPECT_FALSE(open.indexed);
     ASSERT_TRUE(writer.Close());
     const StrictAVI closed = ReadStrictAVI(path);
@@ -316,11 +320,13 @@ TEST_F(AVIFileWriterTest, ADiskThatFillsUpKeepsEveryWholeFrame) {
   const AVIStreamFormat format = SmallFormat(24, std::chrono::milliseconds(3600000));
   std::uint64_t header = 0, chunk = 0;
   {
+    // One frame and its index entry (8 + 16 bytes) behind the header.
     AVIFileWriter writer;
-    ASSERT_TRUE(writer.Open(Path("empty.avi"), format));
+    ASSERT_TRUE(writer.Open(Path("one.avi"), format));
     chunk = 8 + writer.StoredFrameBytes();
+    ASSERT_EQ(writer.WriteFrame(Frame(0, writer.FrameBytes()).data()), AVIWriteResult::Written);
     ASSERT_TRUE(writer.Close());
-    header = std::filesystem::file_size(Path("empty.avi")) - 8;
+    header = std::filesystem::file_size(Path("one.avi")) - chunk - 8 - 16;
   }
   const std::uint64_t frames3 = header + 3 * chunk;
   const struct {
@@ -375,6 +381,73 @@ TEST_F(AVIFileWriterTest, AFailedFinalHeaderKeepsTheFramesTheLastHeaderCounts) {
   EXPECT_EQ(avi.frames, 2u);
   EXPECT_FALSE(avi.indexed);
   EXPECT_EQ(avi.trailingBytes, 0u);
+}
+
+// Every entry of the test's folder.
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename());
+  return names;
+}
+
+// The writer's process killed at each step of making a file, with unnamed
+// files and where the file system has none: until the header counts the
+// first frame and the file has its name, nothing holds the name (at most a
+// hidden temporary lies beside it); then the name holds that frame, whole.
+TEST_F(AVIFileWriterTest, AWriterKilledAtAnyStepLeavesNoFileOrAWholeOne) {
+  for (const bool unnamed : {true, false}) {
+    NoUnnamedFiles = !unnamed;
+    for (const AVIWriterStep step : AVIKillSteps) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "temporary, ") + AVIStepName(step));
+      const std::string path = Path("killed.avi");
+      ASSERT_TRUE(KilledAtStep(step, [&] {
+        AVIFileWriter writer;
+        if (!writer.Open(path, SmallFormat(8, std::chrono::milliseconds(3600000)))) return;
+        for (int f = 0; f < 3; ++f) writer.WriteFrame(Frame(f, writer.FrameBytes()).data());
+        writer.Close();
+      }));
+      EXPECT_EQ(KilledFileFault(path, step, 1), "");
+      std::filesystem::remove(path);
+      const std::vector<std::string> left = Entries(dir);
+      EXPECT_EQ(left.size(), !unnamed && step != AVIWriterStep::Named ? 1u : 0u);
+      for (const std::string& name : left) {
+        EXPECT_EQ(name.substr(0, 2), ".~");
+        std::filesystem::remove(dir / name);
+      }
+    }
+  }
+  NoUnnamedFiles = false;
+}
+
+// The first write fails (a full disk): a header that does not fit refuses
+// the file at its opening; a first frame that does not fit fails, and the
+// close, with no frame to keep, leaves nothing. No file, not even a
+// temporary, stays.
+TEST_F(AVIFileWriterTest, AFirstWriteThatFailsLeavesNoFile) {
+  const AVIStreamFormat format = SmallFormat(24, std::chrono::milliseconds(0));
+  const std::string path = Path("full.avi");
+  constexpr int header = 224;
+  for (const bool unnamed : {true, false}) {
+    NoUnnamedFiles = !unnamed;
+    for (const rlim_t limit : {header / 2, header + 30}) {
+      SCOPED_TRACE(std::string(unnamed ? "unnamed, " : "temporary, ") + std::to_string(limit));
+      // Exit status: 1 refused at the opening, 2 the first frame failed.
+      EXPECT_EQ(
+          InChildUnderFileSizeLimit(limit,
+                                    [&] {
+                                      AVIFileWriter writer;
+                                      if (!writer.Open(path, format)) return 1;
+                                      if (writer.WriteFrame(Frame(0, writer.FrameBytes()).data()) !=
+                                          AVIWriteResult::Failed)
+                                        return 0;
+                                      return writer.Close() && writer.KeptFrames() == 0 ? 2 : 0;
+                                    }),
+          limit < header ? 1 : 2);
+      EXPECT_EQ(Entries(dir), std::vector<std::string>{});
+    }
+  }
+  NoUnnamedFiles = false;
 }
 
 TEST(AVIStreamRateTest, RoundingAndFallback) {

@@ -20,6 +20,7 @@
 #include "platform/ShellLink.h"
 #include "platform/newfile.h"
 #include "platform/tests/FileSizeLimit.h"
+#include "platform/tests/NoUnnamedFiles.h"
 
 namespace {
 
@@ -232,6 +233,46 @@ TEST_F(NewFileTest, OnAFullDiskNoPartialFileStays) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"old"});
     EXPECT_EQ(Read("old"), "old");
   }
+}
+
+// A file made before its name: no name holds it until it is named, then
+// only a free one; one never named leaves nothing. With unnamed files, and
+// where the file system has none (a hidden temporary name beside it).
+TEST_F(NewFileTest, APendingFileTakesOnlyAFreeNameAndLeavesNothingUnnamed) {
+  fs::create_symlink(Path("nowhere"), Path("dangling"));
+  fs::create_directory(Path("folder"));
+  std::ofstream(Path("old")) << "old";
+  const std::vector<std::string> before = Entries();
+  platform::PendingFile missing;
+  EXPECT_FALSE(missing.Create(Path("no/such/folder").c_str()));
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed files" : "a temporary name");
+    NoUnnamedFiles = !unnamed;
+    for (const bool name : {false, true}) {
+      platform::PendingFile file;
+      ASSERT_TRUE(file.Create(Path("new").c_str()));
+      ASSERT_EQ(::write(file.Fd(), "new", 3), 3);
+      EXPECT_EQ(Entries().size(), before.size() + (unnamed ? 0 : 1));
+      for (const char* taken : {"dangling", "folder", "old"}) {
+        EXPECT_FALSE(file.Name(Path(taken).c_str()));
+        EXPECT_EQ(errno, EEXIST);
+      }
+      EXPECT_FALSE(file.Named());
+      if (name) {
+        ASSERT_TRUE(file.Name(Path("new").c_str()));
+        file.Close();
+        EXPECT_EQ(Read("new"), "new");
+        platform::PendingFile removed;
+        ASSERT_TRUE(removed.Create(Path("gone").c_str()));
+        ASSERT_TRUE(removed.Name(Path("gone").c_str()));
+        removed.Remove();
+        fs::remove(Path("new"));
+      }
+    }  // a file never named goes with its owner
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(Read("old"), "old");
+  }
+  NoUnnamedFiles = false;
 }
 
 }  // namespace

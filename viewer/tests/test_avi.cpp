@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/tests/AVIKills.h"
 #include "platform/tests/StrictAVIReader.h"
 #include "viewer/tests/ExportTestSupport.h"
 
@@ -229,6 +230,9 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     int mode;
     const char* message;  // "header", "make", "read" or "done"
     int frames;           // in part 0 (-1: no AVI)
+    // After "read": what the parts keep, as a full disk says it.
+    const char* stored = "";
+    std::uint64_t partLimit = platform::AVIMaxFileBytes;
     // clang-format off
   } cases[] = {
       {"status0", MakeHeader(0, 16, 4), {Record(frame)}, 4, "header", -1},
@@ -241,8 +245,11 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
       {"odd", MakeHeader(1, 15, 4), {Record(frame)}, 2, "header", -1},
       {"nofolder", MakeHeader(1, 16, 4), {Record(frame)}, 4, "make", -1},
       {"empty", MakeHeader(1, 16, 4), {}, 4, "read", -1},
-      {"damaged", MakeHeader(1, 16, 4), {Record(frame), {5000000, {}}, Record(frame)}, 4, "read", 1},
-      {"short", MakeHeader(1, 16, 4), {Record(frame), Record(std::vector<std::uint8_t>(63, 1)), Record(frame)}, 4, "read", 1},
+      {"damaged", MakeHeader(1, 16, 4), {Record(frame), {5000000, {}}, Record(frame)}, 4, "read", 1, "\n1 frames stored."},
+      {"short", MakeHeader(1, 16, 4), {Record(frame), Record(std::vector<std::uint8_t>(63, 1)), Record(frame)}, 4, "read", 1, "\n1 frames stored."},
+      // Parts of two 16 x 4 colour frames (242 + 2 x (8 + 192) + 8 + 2 x 16 bytes).
+      {"later", MakeHeader(1, 16, 4), {Record(frame), Record(frame), Record(frame), {5000000, {}}}, 4, "read", 2,
+       "\n1 frames stored.\n2 frames stored in the 1 parts before it.", 700},
       {"truncated", MakeHeader(1, 16, 4), {Record(frame), Record(frame), {64, {1, 2, 3}}}, 4, "done", 2},
   };
   // clang-format on
@@ -254,29 +261,37 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     form->Session.SetDebayerMode(c.mode);
     const bool noFolder = std::strcmp(c.message, "make") == 0;
     form->Session.WorkDir = noFolder ? Work(QStringLiteral("gone/")) : dir.path();
+    form->Session.Writer.SizeLimit = c.partLimit;
     const QString avi =
         noFolder ? Work(QStringLiteral("gone/VIDEO_0000-PART-0000.AVI")) : Part(number, 0);
     const QString text = Convert(raw);
     const QString expected =
         std::strcmp(c.message, "header") == 0 ? QStringLiteral("Error|Error RAW header:") + raw
         : noFolder                            ? QStringLiteral("Error|Error make AVI file:") + avi
-        : std::strcmp(c.message, "read") == 0 ? QStringLiteral("Error|Error read file:") + raw
-                                              : Done(raw, avi);
+        : std::strcmp(c.message, "read") == 0
+            ? QStringLiteral("Error|Error read file:") + raw + QString::fromLatin1(c.stored)
+            : Done(raw, avi);
     EXPECT_EQ(text, expected);
     EXPECT_EQ(QFile::exists(avi), c.frames >= 0);
     if (c.frames >= 0) {
       EXPECT_EQ(Probe(avi).section(QLatin1Char(','), -1), QString::number(c.frames));
     }
+    if (c.partLimit != platform::AVIMaxFileBytes) {
+      const StrictAVI second = ReadStrictAVI(Part(number, 1).toStdString());
+      EXPECT_TRUE(second.Ok() && second.indexed && second.frames == 1) << second.error;
+    }
     if (QFile::exists(avi)) ++number;
   }
-  // Nothing but the RAW files was made.
-  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.AVI")}, QDir::Files).size(), number);
+  // Nothing but the RAW files and the parts counted (two of "later") was made.
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.AVI")}, QDir::Files).size(), number + 1);
   form->Session.WorkDir = dir.path();
+  form->Session.Writer.SizeLimit = platform::AVIMaxFileBytes;
 
-  // A disk that fills up (the file size limit of the process): after one
-  // frame, whose index still fits; and exactly after the last of the three
-  // frames, so that only the index does not fit. Either way the part is
-  // strictly readable with the frames written.
+  // A disk that fills up (the file size limit of the process): before the
+  // header or the first frame, which makes no part at all; after one frame,
+  // whose index still fits; and exactly after the last of the three frames,
+  // so that only the index does not fit. A part that stays is strictly
+  // readable with the frames written.
   const QString raw = SamplePath(SampleName(SampleFiles[0]));
   form->Session.SetDebayerMode(4);
   // A 242-byte header (the stream name included), frame chunks of 8 + 172,800.
@@ -284,7 +299,10 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     rlim_t limit;
     std::uint32_t frames;
     bool indexed;
-  } full[] = {{250000, 1, true}, {242 + 3 * (8 + 172800), 3, false}};
+  } full[] = {{100, 0, false},
+              {242 + 1000, 0, false},
+              {250000, 1, true},
+              {242 + 3 * (8 + 172800), 3, false}};
   for (const auto& c : full) {
     SCOPED_TRACE(c.limit);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -296,6 +314,11 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     const QString text = Convert(raw);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
+    if (c.frames == 0) {
+      EXPECT_EQ(text, QStringLiteral("Error|Error make AVI file:") + Part(number, 0));
+      EXPECT_FALSE(QFile::exists(Part(number, 0)));
+      continue;
+    }
     // The message says how many frames the part keeps: exactly what a strict
     // reader finds.
     EXPECT_EQ(text, QStringLiteral("Error|Error write file:") + Part(number, 0) +
@@ -405,6 +428,28 @@ TEST(AVIWriterTest, AConversionKilledMidPartLeavesAStrictlyReadablePart) {
                              stored.begin() + row * 20))
           << "frame " << f;
   }
+}
+
+// The conversion's writer killed at each step of making a part: the part's
+// name holds nothing, or the first frame, whole.
+TEST(AVIWriterTest, APartKilledAtAnyStepLeavesNoFileOrAWholeOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = dir.filePath(QStringLiteral("VIDEO_0000-PART-0000.AVI"));
+  for (const platform::AVIWriterStep step : AVIKillSteps) {
+    SCOPED_TRACE(AVIStepName(step));
+    QFile::remove(name);
+    ASSERT_TRUE(KilledAtStep(step, [&] {
+      AVIWriter writer;
+      const std::vector<std::uint8_t> frame(18 * 5, 9);
+      if (!writer.Open(name, 18, 5, 8, 29.97, 0)) return;
+      for (int f = 0; f < 3; ++f) writer.WriteFrame(frame.data(), 18 * 5);
+      writer.Close();
+    }));
+    EXPECT_EQ(KilledFileFault(name.toStdString(), step, 1), "");
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+            QFile::exists(name) ? 1 : 0);
 }
 
 TEST_F(AVITest, CommandsDuringAConversionAddNoFrameAndMoveNothing) {

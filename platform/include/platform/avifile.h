@@ -14,6 +14,11 @@
 //               4 bytes
 //     'idx1'  one entry per frame (key-frame flag, offset from 'movi')
 //
+// The file is made without a name and gets it with its first frame, once
+// the header on disk counts that frame (PendingFile): a writer ended at any
+// moment leaves under the file's name nothing, or an AVI of one frame or
+// more. A file closed without a frame goes.
+//
 // The header is written when the file opens, brought up to date in place
 // while frames are written (once per update interval, one positioned write
 // of the whole header) and rewritten when it closes; the index is written at
@@ -35,6 +40,7 @@
 #include <string>
 
 #include "platform/dib.h"
+#include "platform/newfile.h"
 
 namespace platform {
 
@@ -83,6 +89,18 @@ enum class AVIWriteResult {
   Failed      // the write failed; the frame is not in the file
 };
 
+// The steps of making a file, where tests end the writer's process.
+enum class AVIWriterStep {
+  Created,        // the file exists, without a name and without a header
+  HeaderWritten,  // its header is in it
+  FrameWritten,   // the first frame is in it, not counted by the header
+  FrameCounted,   // the header counts it; the file has no name yet
+  Named           // the file has its name
+};
+// Called at each step when set (tests only).
+using AVIWriterStepHook = void (*)(AVIWriterStep);
+void SetAVIWriterStepHook(AVIWriterStepHook hook);
+
 // One AVI file of uncompressed frames, written as it grows: the platform's
 // layer under both programs' AVI writers (the camera application's
 // AVIOpen/AVIAddFrame/AVIClose and the viewer's AVIWriter of parts).
@@ -93,20 +111,23 @@ class AVIFileWriter {
   AVIFileWriter(const AVIFileWriter&) = delete;
   AVIFileWriter& operator=(const AVIFileWriter&) = delete;
 
-  // Closes any open file, then creates the file, only where no file (nor
-  // link) of that name exists, and writes its header. False when the format
-  // is invalid or the file cannot be created or written.
+  // Closes any open file, then makes the file, where no file (nor link) of
+  // that name exists, with its header, still without its name. False, with
+  // errno telling why, when the format is invalid, the name is taken or the
+  // file cannot be made or its header written.
   bool Open(const std::string& path, const AVIStreamFormat& format);
   // Writes one frame as the next key frame: height rows of
-  // width x bitsPerPixel / 8 bytes, packed end to end, top row first.
+  // width x bitsPerPixel / 8 bytes, packed end to end, top row first. The
+  // first frame gives the file its name; where it cannot (the name was
+  // taken meanwhile), the frame fails.
   AVIWriteResult WriteFrame(const void* pixels);
   // Whether one more frame fits under the size limit.
   bool NextFrameFits() const;
-  // Writes the final header and the index and closes the file. False when
-  // no file was open or the file could not be completed (it then keeps
-  // KeptFrames() frames, without an index).
+  // Writes the final header and the index and closes the file; a file
+  // without a frame goes. False when no file was open or the file could
+  // not be completed (it then keeps KeptFrames() frames, without an index).
   bool Close();
-  // The frames the file closed last holds.
+  // The frames the file closed last holds; 0: no file of it stays.
   std::uint32_t KeptFrames() const { return keptFrames_; }
 
   bool IsOpen() const { return file_ != nullptr; }
@@ -120,10 +141,13 @@ class AVIFileWriter {
   std::uint64_t FileBytes(std::uint64_t frames) const;
   std::uint64_t MoviEnd(std::uint64_t frames) const;
   bool RewriteHeader(bool indexed);
+  bool NameWithFirstFrame();
   void UpdateHeaderWhenDue();
   bool WriteIndex();
 
-  FilePtr file_;
+  PendingFile pending_;
+  std::string path_;  // the name the file gets with its first frame
+  FilePtr file_;      // over pending_'s file
   AVIStreamFormat format_;
   std::uint64_t headerBytes_ = 0;  // through the 'movi' list's type
   std::uint32_t frames_ = 0;

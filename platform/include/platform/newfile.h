@@ -64,6 +64,44 @@ UniqueFd CreateTemporaryBeside(const char* path, std::string& temporary);
 // temporary is as CreateTemporaryBeside makes it.
 UniqueFd CreateReplacementBeside(const char* path, std::string& temporary);
 
+// A new file that has no name until it is whole, so that a process ended at
+// any moment leaves under that name either nothing or the whole file: it is
+// made without a name (O_TMPFILE) in the folder it is to be named in, or,
+// where the file system makes no unnamed files, under a temporary name
+// beside it (CreateTemporaryBeside). Name() then gives it its name, only
+// where no directory entry of that name exists. A file that never got its
+// name is removed when its owner goes.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Makes the file, empty and open for writing, in the folder of path
+  // (removing one made before and not named). False, with errno telling
+  // why, when it cannot be made.
+  bool Create(const char* path);
+  // Gives the file the name path (in the folder Create was given), where no
+  // directory entry of that name exists. False, with errno telling why
+  // (EEXIST: the name is taken), when it cannot; the file then stays
+  // without its name. True at once when it has a name already.
+  bool Name(const char* path);
+  // Closes the file; one without a name goes, a named one stays.
+  void Close();
+  // Closes the file and removes it, under its name too.
+  void Remove();
+
+  int Fd() const { return fd_.get(); }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
+  bool Named() const { return !name_.empty(); }
+
+ private:
+  UniqueFd fd_;
+  std::string temporary_;  // its name until named, where no unnamed file could be made
+  std::string name_;       // the name it was given
+};
+
 // A C file closed when its owner goes.
 struct FileCloser {
   void operator()(std::FILE* file) const {

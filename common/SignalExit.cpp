@@ -1,4 +1,4 @@
-#include "APP/link/SignalExit.h"
+#include "common/SignalExit.h"
 
 #include <QSocketNotifier>
 
@@ -67,4 +67,21 @@ void TSignalExit::ReadSignals() {
   while (::read(pipeRead_.get(), &byte, 1) == 1) {
     if (exit_) exit_(byte);
   }
+}
+
+namespace {
+
+constexpr std::initializer_list<int> TerminationSignals = {SIGTERM, SIGINT, SIGHUP};
+
+}  // namespace
+
+TProgramExit::TProgramExit(std::function<void()> exitCommand)
+    : signals_(TerminationSignals, [exitCommand = std::move(exitCommand)](int) { exitCommand(); }) {
+}
+
+void TProgramExit::ArmForMessageLoop() {
+  InstallExitHook();
+  defaultSignals_.emplace([] {
+    for (const int signal : TerminationSignals) std::signal(signal, SIG_DFL);
+  });
 }
