@@ -240,8 +240,7 @@ TEST(MemPool, InactiveFileCacheOfACgroupCountsAsAvailable) {
                       static_cast<qint64>(text.size()));
     }
     EXPECT_EQ(MemoryHeadroom(ReadSystemFile, paths), c.headroom);
-    // The pool of the second capture: 32 blocks of 16 MiB and the
-    // reserve.
+    // A second capture's pool: 32 blocks of 16 MiB and the reserve.
     const TBlockAllocator allocator{[](std::size_t) -> void* {
                                       static char block;
                                       return &block;
