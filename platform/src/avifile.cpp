@@ -198,13 +198,7 @@ void Step(AVIWriterStep step) {
 
 // A C file for binary writing over a second descriptor of fd (the first
 // stays with its owner).
-FilePtr CFileOver(int fd) {
-  UniqueFd second(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!second) return nullptr;
-  FilePtr file(::fdopen(second.get(), "wb"));
-  if (file != nullptr) second.release();
-  return file;
-}
+FilePtr CFileOver(int fd) { return AsCFile(UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))); }
 
 }  // namespace
 

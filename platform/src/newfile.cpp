@@ -175,15 +175,14 @@ void PendingFile::Remove() {
   Close();
 }
 
-namespace {
-
-// The open file as a C file for binary writing, which then owns it.
-FilePtr AsCFile(platform::UniqueFd fd) {
+FilePtr AsCFile(UniqueFd fd) {
   if (!fd) return nullptr;
   FilePtr file(::fdopen(fd.get(), "wb"));
   if (file != nullptr) fd.release();
   return file;
 }
+
+namespace {
 
 // Fills the open file through write and closes it; false when anything
 // failed, the closing flush included.
@@ -195,8 +194,6 @@ bool FillAndClose(platform::UniqueFd fd, const FileContentWriter& write) {
 }
 
 }  // namespace
-
-FilePtr CreateBinaryFile(const char* path) { return AsCFile(platform::CreateNewFile(path)); }
 
 bool WriteWholeFile(const char* path, FileCreation creation, const FileContentWriter& write) {
   if (creation == FileCreation::NewOnly) {

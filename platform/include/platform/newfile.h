@@ -117,9 +117,9 @@ enum class FileCreation { Replace, NewOnly };
 // Writes a file's whole contents to the open file; false when a write fails.
 using FileContentWriter = std::function<bool(std::FILE* file)>;
 
-// CreateNewFile as a C file for binary writing; null, with errno telling
-// why, when it cannot be created.
-FilePtr CreateBinaryFile(const char* path);
+// The open file as a C file for binary writing, which then owns it; null
+// when fd is not open or no C file can be made over it.
+FilePtr AsCFile(UniqueFd fd);
 
 // Creates path as creation says and fills it through write; the file is
 // closed before this returns. False when the file cannot be created, a write
