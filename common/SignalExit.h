@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,9 +27,6 @@ class TSignalExit : public QObject {
   ~TSignalExit() override;
   TSignalExit(const TSignalExit&) = delete;
   TSignalExit& operator=(const TSignalExit&) = delete;
-
-  // Whether the pipe and the handlers are in place.
-  bool IsValid() const { return notifier_ != nullptr; }
 
  private:
   void ReadSignals();

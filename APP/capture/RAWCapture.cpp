@@ -113,15 +113,12 @@ class TRAWCapture {
   // moves on to the next free one. False (reported as a failed write) when
   // the file cannot be named.
   bool NameFile() {
-    bool named = false;
-    for (int attempt = 0; !named && attempt < 100; ++attempt) {
-      named = file_.Name(QFile::encodeName(fileName_).constData());
-      if (!named && errno != EEXIST) break;
-      if (!named && !ChooseFileName()) break;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (file_.Name(QFile::encodeName(fileName_).constData())) return true;
+      if (errno != EEXIST || !ChooseFileName()) break;
     }
-    headerWritten_ = named;
-    writeFailed_ = !named;
-    return named;
+    writeFailed_ = true;
+    return false;
   }
 
   bool CreatePool() {
@@ -203,9 +200,10 @@ class TRAWCapture {
     const bool memoryFailed = pool_ != nullptr && pool_->MemoryFailed();
     const std::uint64_t stored = EndPool();
     pause_.reset();
+    const bool fileKept = file_.Named();
     CloseFile();
     if (writeFailed_) {
-      ShowCaptureWriteError(fileName_, stored, headerWritten_);
+      ShowCaptureWriteError(fileName_, stored, fileKept);
     } else if (memoryFailed) {
       ShowCaptureMemoryError(stored);
     }
@@ -270,7 +268,6 @@ class TRAWCapture {
   std::unique_ptr<TFramePool> pool_;
   long long frames_ = 0;
   long long drops_ = 0;
-  bool headerWritten_ = false;  // the file has its whole header, and its name
   bool writeFailed_ = false;
   std::optional<TCapturePause> pause_;     // live video paused from Start to Finish
   std::optional<TExitAction> exitAction_;  // from the start of the capture to its end

@@ -10,7 +10,6 @@
 #include <limits>
 #include <vector>
 
-#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -194,16 +193,6 @@ AVIWriterStepHook& StepHook() {
 
 void Step(AVIWriterStep step) {
   if (StepHook() != nullptr) StepHook()(step);
-}
-
-// A C file for binary writing over a second descriptor of fd (the first
-// stays with its owner).
-FilePtr CFileOver(int fd) {
-  UniqueFd second(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!second) return nullptr;
-  FilePtr file(::fdopen(second.get(), "wb"));
-  if (file != nullptr) second.release();
-  return file;
 }
 
 }  // namespace

@@ -175,20 +175,20 @@ void PendingFile::Remove() {
   Close();
 }
 
-namespace {
-
-// The open file as a C file for binary writing, which then owns it.
-FilePtr AsCFile(platform::UniqueFd fd) {
+FilePtr AsCFile(UniqueFd fd) {
   if (!fd) return nullptr;
   FilePtr file(::fdopen(fd.get(), "wb"));
   if (file != nullptr) fd.release();
   return file;
 }
 
-// Fills the open file through write and closes it; false when anything
-// failed, the closing flush included.
-bool FillAndClose(platform::UniqueFd fd, const FileContentWriter& write) {
-  FilePtr file = AsCFile(std::move(fd));
+FilePtr CFileOver(int fd) { return AsCFile(UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))); }
+
+namespace {
+
+// Fills the C file through write and closes it; false when anything failed,
+// the closing flush included.
+bool FillAndClose(FilePtr file, const FileContentWriter& write) {
   if (file == nullptr) return false;
   const bool written = write(file.get());
   return std::fclose(file.release()) == 0 && written;
@@ -196,24 +196,18 @@ bool FillAndClose(platform::UniqueFd fd, const FileContentWriter& write) {
 
 }  // namespace
 
-FilePtr CreateBinaryFile(const char* path) { return AsCFile(platform::CreateNewFile(path)); }
-
 bool WriteWholeFile(const char* path, FileCreation creation, const FileContentWriter& write) {
   if (creation == FileCreation::NewOnly) {
-    platform::UniqueFd fd = platform::CreateNewFile(path);
-    if (!fd) return false;
-    if (FillAndClose(std::move(fd), write)) return true;
-    // A file not written whole is of no use to anyone: it does not stay.
-    const int error = errno;
-    ::unlink(path);
-    errno = error;
-    return false;
+    // A file not written whole never gets the name; its owner removes it.
+    PendingFile file;
+    return file.Create(path) && FillAndClose(CFileOver(file.Fd()), write) && file.Name(path);
   }
   std::string temporary;
-  platform::UniqueFd fd = platform::CreateReplacementBeside(path, temporary);
+  UniqueFd fd = CreateReplacementBeside(path, temporary);
   if (!fd) return false;
   // rename replaces a link of that name, not the file it points to.
-  if (FillAndClose(std::move(fd), write) && ::rename(temporary.c_str(), path) == 0) return true;
+  if (FillAndClose(AsCFile(std::move(fd)), write) && ::rename(temporary.c_str(), path) == 0)
+    return true;
   const int error = errno;
   ::unlink(temporary.c_str());
   errno = error;

@@ -54,6 +54,14 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every entry of the test's folder.
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename());
+  return names;
+}
+
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
   std::uint32_t v;
   std::memcpy(&v, b.data() + at, 4);
@@ -227,14 +235,41 @@ TEST_F(AVIFileWriterTest, RefusedFormatsAndFailedWrites) {
   }
   EXPECT_FALSE(writer.Open(Path("no/such/folder.avi"), good));
   EXPECT_FALSE(writer.IsOpen());
-  // Created only as a new file: one of that name is refused and kept.
-  std::ofstream(Path("kept.avi")) << "kept";
-  EXPECT_FALSE(writer.Open(Path("kept.avi"), good));
-  EXPECT_EQ(ReadFile(Path("kept.avi")).size(), 4u);
+  // Created only as a new file: any entry of that name, there at the opening
+  // or made before the first frame names the file, is refused and kept, and
+  // nothing is written through a link; the unnamed file goes.
+  namespace fs = std::filesystem;
+  const auto frame = Frame(0, 64 * 64 * 3);
+  const std::string taken = Path("taken.avi");
+  const std::pair<fs::file_type, std::function<void()>> entries[] = {
+      {fs::file_type::regular, [&] { std::ofstream(taken) << "kept"; }},
+      {fs::file_type::symlink, [&] { fs::create_symlink(Path("gone"), taken); }},
+      {fs::file_type::directory, [&] { fs::create_directory(taken); }}};
+  for (const bool unnamed : {true, false}) {
+    NoUnnamedFiles = !unnamed;
+    for (const auto& [type, make] : entries) {
+      for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(std::to_string(unnamed) + std::to_string(static_cast<int>(type)) +
+                     std::to_string(meanwhile));
+        if (!meanwhile) make();
+        ASSERT_EQ(writer.Open(taken, good), meanwhile);
+        if (meanwhile) make();
+        EXPECT_EQ(writer.WriteFrame(frame.data()),
+                  meanwhile ? AVIWriteResult::Failed : AVIWriteResult::NotOpen);
+        EXPECT_EQ(writer.Close(), meanwhile);
+        EXPECT_EQ(fs::symlink_status(taken).type(), type);
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"taken.avi"});
+        if (type == fs::file_type::regular) {
+          EXPECT_EQ(ReadFile(taken).size(), 4u);
+        }
+        fs::remove(taken);
+      }
+    }
+  }
+  NoUnnamedFiles = false;
   ASSERT_TRUE(writer.Open(Path("new.avi"), good));
   EXPECT_TRUE(writer.Close());
   // A full disk takes the header but no frame.
-  const auto frame = Frame(0, 64 * 64 * 3);
   EXPECT_TRUE(InChildWithFileSizeLimit(4096, [&] {
     return writer.Open(Path("full.avi"), good) &&
            writer.WriteFrame(frame.data()) == AVIWriteResult::Failed && writer.FrameIndex() == 0;
@@ -381,14 +416,6 @@ TEST_F(AVIFileWriterTest, AFailedFinalHeaderKeepsTheFramesTheLastHeaderCounts) {
   EXPECT_EQ(avi.frames, 2u);
   EXPECT_FALSE(avi.indexed);
   EXPECT_EQ(avi.trailingBytes, 0u);
-}
-
-// Every entry of the test's folder.
-std::vector<std::string> Entries(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename());
-  return names;
 }
 
 // The writer's process killed at each step of making a file, with unnamed

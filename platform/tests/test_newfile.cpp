@@ -233,6 +233,19 @@ TEST_F(NewFileTest, OnAFullDiskNoPartialFileStays) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"old"});
     EXPECT_EQ(Read("old"), "old");
   }
+  // Nor does a writer killed in the middle: at most a hidden temporary stays.
+  const platform::FileContentWriter killed = [](std::FILE* file) {
+    return std::fputs("part", file) >= 0 && std::fflush(file) == 0 && ::raise(SIGKILL) == 0;
+  };
+  const struct {
+    const char* name;
+    platform::FileCreation creation;
+  } cases[] = {{"new", platform::FileCreation::NewOnly}, {"old", platform::FileCreation::Replace}};
+  for (const auto& c : cases)
+    InChild([&] { return platform::WriteWholeFile(Path(c.name).c_str(), c.creation, killed); });
+  for (const std::string& name : Entries())
+    EXPECT_TRUE(name == "old" || name.rfind(".~", 0) == 0) << name;
+  EXPECT_EQ(Read("old"), "old");
 }
 
 // A file made before its name: no name holds it until it is named, then

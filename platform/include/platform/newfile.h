@@ -117,14 +117,20 @@ enum class FileCreation { Replace, NewOnly };
 // Writes a file's whole contents to the open file; false when a write fails.
 using FileContentWriter = std::function<bool(std::FILE* file)>;
 
-// CreateNewFile as a C file for binary writing; null, with errno telling
-// why, when it cannot be created.
-FilePtr CreateBinaryFile(const char* path);
+// The open file as a C file for binary writing, which then owns it; null
+// when fd is not open or no C file can be made over it.
+FilePtr AsCFile(UniqueFd fd);
+// A C file for binary writing over a second descriptor of fd (the first
+// stays with its owner, a PendingFile); null, with errno telling why, when
+// none can be made.
+FilePtr CFileOver(int fd);
 
 // Creates path as creation says and fills it through write; the file is
 // closed before this returns. False when the file cannot be created, a write
-// fails or the closing flush fails: a new file is then removed, and a file
-// being replaced keeps its old contents (the temporary file is removed). A
+// fails or the closing flush fails. A new file gets its name only once whole
+// (PendingFile), a replacing one by its rename once whole: a failed write,
+// or a process ended while it writes, leaves under the name nothing or the
+// old contents, and no temporary file stays after a failure. A
 // replaced file keeps its mode, owner and group; one the user could not
 // write in place is not replaced (CreateReplacementBeside).
 // Writes past a file-size limit fail only where SIGXFSZ is ignored.
