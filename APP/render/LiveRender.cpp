@@ -124,26 +124,19 @@ void TLiveRender::Present(const TRenderFrame& frame) {
 }
 
 // The user's requests that wait for a frame: copy, save, the correction
-// tool, and the RGB histogram.
+// tool, and the RGB histogram. One whose outlet let newer frames render
+// leaves the rest to them.
 void TLiveRender::ServeRequests(const TRenderFrame& frame, std::uint64_t render) {
-  if (Superseded(render)) return;
-  if (CopyPending) {
-    CopyPending = false;
+  if (TakeRequest(CopyPending, render)) {
     WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
     Hand(Outlets.copy, frame.width, frame.height, Image24, DisplayBitmapInfo);
-    if (Superseded(render)) return;
   }
-  if (SavePending) {
-    SavePending = false;
+  if (TakeRequest(SavePending, render)) {
     WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
     Hand(Outlets.save, frame.width, frame.height, Image24);
-    if (Superseded(render)) return;
   }
-  if (CorrectionToolPending) {
-    CorrectionToolPending = false;
-    // A grey picture is not handed to the tool: the request is dropped.
-    if (frame.pictureBits == 24) Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
-    if (Superseded(render)) return;
-  }
-  if (RGBHistogramOn) Hand(Outlets.rgbHistogram, frame);
+  // A grey picture is not handed to the tool: the request is dropped.
+  if (TakeRequest(CorrectionToolPending, render) && frame.pictureBits == 24)
+    Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
+  if (RGBHistogramOn && !Superseded(render)) Hand(Outlets.rgbHistogram, frame);
 }

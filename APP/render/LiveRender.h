@@ -98,6 +98,14 @@ class TLiveRender {
   // Whether frames were rendered since the render numbered `render` began
   // (inside one of its outlets).
   bool Superseded(std::uint64_t render) const { return renders_ != render; }
+  // Whether the render numbered `render` serves a pending request: it is
+  // pending and no newer frame rendered meanwhile. A served one is no longer
+  // pending.
+  bool TakeRequest(bool& pending, std::uint64_t render) {
+    if (!pending || Superseded(render)) return false;
+    pending = false;
+    return true;
+  }
 
   // Renders begun so far: each render's number.
   std::uint64_t renders_ = 0;
