@@ -76,7 +76,7 @@ bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::
   if (!AcceptFrame(code, raw, bytes, width, height)) return false;
   const std::uint64_t render = ++renders_;
   TRenderFrame frame = Decode(code, raw, bytes, width, height);
-  Measure(frame);
+  Measure(frame, render);
   if (Superseded(render)) return true;
   DemosaicFrame(frame, mode, Buffers());
   // A size the demosaic refuses leaves the older picture in Image24: it is
@@ -104,12 +104,9 @@ TRenderFrame TLiveRender::Decode(std::uint32_t code, const std::uint8_t* raw, st
 }
 
 // The RAW histogram and a pending white balance read the undemosaiced samples.
-void TLiveRender::Measure(const TRenderFrame& frame) {
+void TLiveRender::Measure(const TRenderFrame& frame, std::uint64_t render) {
   if (RAWHistogramOn) Hand(Outlets.rawHistogram, frame);
-  if (WhiteBalancePending) {
-    WhiteBalancePending = false;
-    Hand(Outlets.whiteBalance, frame);
-  }
+  if (TakeRequest(WhiteBalancePending, render)) Hand(Outlets.whiteBalance, frame);
 }
 
 void TLiveRender::Correct(const TRenderFrame& frame) {

@@ -91,7 +91,7 @@ class TLiveRender {
   TRenderBuffers Buffers() const { return {Pixels16, Pixels8, Image24}; }
   TRenderFrame Decode(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                       std::int32_t width, std::int32_t height);
-  void Measure(const TRenderFrame& frame);
+  void Measure(const TRenderFrame& frame, std::uint64_t render);
   void Correct(const TRenderFrame& frame);
   void Present(const TRenderFrame& frame);
   void ServeRequests(const TRenderFrame& frame, std::uint64_t render);
