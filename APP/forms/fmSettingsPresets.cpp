@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "APP/camera/Presets.h"
@@ -50,7 +51,8 @@ TPresetValues TSettingsForm::CollectPreset() const {
 // a combo box runs none. An entry the file lacked leaves its setting alone.
 void TSettingsForm::ApplyPreset(const TPresetValues& v) {
   // ParsePresetText refuses a file with a folder that cannot be used.
-  if (UsableCaptureFolder(v.CaptureFilePath)) edPath->setText(v.CaptureFilePath);
+  assert(UsableCaptureFolder(v.CaptureFilePath));
+  edPath->setText(v.CaptureFilePath);
   if (v.Has("OutMode")) ApplyPresetOutputMode(v);
   if (v.Has("Frequency")) {
     CameraDevice->SetFrequency(v.Frequency);
