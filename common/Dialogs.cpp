@@ -172,7 +172,6 @@ void ShowInSight(QWidget& window) {
   TStacking& stacking = TStacking::Of(window);
   stacking.SetIssuer(KeyboardWindow());
   if (QWidget* topmost = ShownTopmostWindow(&window)) {
-    topmost->winId();
     if (window.isVisible() && !stacking.Above(*topmost)) stacking.Remap();
     stacking.StackAbove(*topmost);
   }
