@@ -92,8 +92,8 @@ void GiveKeyboardBack(QWidget* window) {
 }
 
 // What a window shown by ShowInSight knows of its place: the window it was
-// last stacked above and whether that window has been mapped ever since,
-// and the window the keyboard goes back to when it closes.
+// last stacked above, for as long as that window stays mapped, and the
+// window the keyboard goes back to when it closes.
 //
 // The window manager ties a transient window to its owner's mapping: an
 // owner that is hidden and shown again is a new window to it, which knows
@@ -112,19 +112,20 @@ class TStacking : public QObject {
   // True while the window manager keeps the window above `owner`.
   bool Above(const QWidget& owner) const {
     const QWindow* handle = window_.windowHandle();
-    return owner_ == &owner && ownerMapped_ && handle != nullptr &&
+    return owner_ == &owner && handle != nullptr &&
            handle->transientParent() == owner.windowHandle();
   }
 
   void StackAbove(QWidget& owner) {
     OpenAbove(window_, &owner);
-    if (owner_ != &owner) {
-      disconnect(ownerShown_);
-      owner_ = &owner;
-      ownerShown_ = connect(owner.windowHandle(), &QWindow::visibleChanged, this,
-                            [this](bool visible) { ownerMapped_ = ownerMapped_ && visible; });
-    }
-    ownerMapped_ = true;
+    if (owner_ == &owner) return;
+    disconnect(ownerHidden_);
+    owner_ = &owner;
+    // Hidden, the owner is forgotten: mapped again, it is a new window.
+    ownerHidden_ =
+        connect(owner.windowHandle(), &QWindow::visibleChanged, this, [this](bool visible) {
+          if (!visible) owner_ = nullptr;
+        });
   }
 
   // Out and in again: the window manager reads whom a window stays above
@@ -160,8 +161,7 @@ class TStacking : public QObject {
 
   QWidget& window_;
   QPointer<QWidget> owner_;
-  bool ownerMapped_ = false;
-  QMetaObject::Connection ownerShown_;
+  QMetaObject::Connection ownerHidden_;
   QPointer<QWidget> issuer_;
   bool remapping_ = false;
 };
@@ -172,7 +172,6 @@ void ShowInSight(QWidget& window) {
   TStacking& stacking = TStacking::Of(window);
   stacking.SetIssuer(KeyboardWindow());
   if (QWidget* topmost = ShownTopmostWindow(&window)) {
-    topmost->winId();
     if (window.isVisible() && !stacking.Above(*topmost)) stacking.Remap();
     stacking.StackAbove(*topmost);
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -156,12 +157,10 @@ void ServeHandover(Handover& handover) {
   }
   handover.state = Handover::Running;
   lock.unlock();
-  if (handover.wait == THandoverWait::UntilReturnedOrEventLoop) {
-    const TReleasableCall releasable(handover);
-    handover.call();
-  } else {
-    handover.call();
-  }
+  std::optional<TReleasableCall> releasable;
+  if (handover.wait == THandoverWait::UntilReturnedOrEventLoop) releasable.emplace(handover);
+  handover.call();
+  releasable.reset();
   lock.lock();
   handover.state = Handover::Done;
   handovers.done.notify_all();

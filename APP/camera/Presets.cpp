@@ -215,9 +215,11 @@ bool TPresetValues::Has(const char* name) const {
   return !Missing.contains(QLatin1String(name));
 }
 
-bool TPresetValues::HasRegion() const {
-  return std::ranges::any_of(ViewPortFields,
-                             [this](const ViewPortField& f) { return Has(f.name); });
+TRegionHeld TPresetValues::RegionHeld() const {
+  const auto held =
+      std::ranges::count_if(ViewPortFields, [this](const ViewPortField& f) { return Has(f.name); });
+  if (held == 0) return TRegionHeld::None;
+  return held == std::ssize(ViewPortFields) ? TRegionHeld::Whole : TRegionHeld::Part;
 }
 
 ViewPortRecord TPresetValues::RegionOver(ViewPortRecord current) const {

@@ -18,6 +18,9 @@
 // Every entry of a preset file as a typed field. The capture folder and the
 // frame limit are edit texts and stay text; flags are "1" or "0" in the
 // file, and any other number reads as off.
+// How much of the region a preset file held: none, some fields, all.
+enum class TRegionHeld { None, Part, Whole };
+
 struct TPresetValues {
   QString CaptureFilePath;     // "Capture File Path"
   std::int32_t Gain = 0;       // the gain track bar's position
@@ -48,8 +51,8 @@ struct TPresetValues {
 
   // Whether the file held that entry of an integer or flag.
   bool Has(const char* name) const;
-  // Whether it held any field of the region.
-  bool HasRegion() const;
+  // How many fields of the region it held.
+  TRegionHeld RegionHeld() const;
   // The region to send: the fields the file held, the others from current.
   ViewPortRecord RegionOver(ViewPortRecord current) const;
 

@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "APP/camera/Presets.h"
@@ -50,7 +51,8 @@ TPresetValues TSettingsForm::CollectPreset() const {
 // a combo box runs none. An entry the file lacked leaves its setting alone.
 void TSettingsForm::ApplyPreset(const TPresetValues& v) {
   // ParsePresetText refuses a file with a folder that cannot be used.
-  if (UsableCaptureFolder(v.CaptureFilePath)) edPath->setText(v.CaptureFilePath);
+  assert(UsableCaptureFolder(v.CaptureFilePath));
+  edPath->setText(v.CaptureFilePath);
   if (v.Has("OutMode")) ApplyPresetOutputMode(v);
   if (v.Has("Frequency")) {
     CameraDevice->SetFrequency(v.Frequency);
@@ -81,12 +83,15 @@ void TSettingsForm::ApplyPreset(const TPresetValues& v) {
   AppCommand->SetSDRAM(sdram);
 }
 
-// The fields the file lacks keep the camera's present ones; where those
-// cannot be read (a record of width 0), the region is left alone.
+// A whole region goes out as the file has it. The fields a file lacks keep
+// the camera's present ones; where those cannot be read (a record of width
+// 0), the region is left alone. Entries lacked outside the region ask for
+// no read.
 void TSettingsForm::ApplyPresetRegion(const TPresetValues& v) {
-  if (!v.HasRegion()) return;
+  const TRegionHeld held = v.RegionHeld();
+  if (held == TRegionHeld::None) return;
   ViewPortRecord current{};
-  if (!v.Missing.isEmpty()) {
+  if (held == TRegionHeld::Part) {
     CameraDevice->GetViewPort(current);
     if (current.Width == 0) return;
   }

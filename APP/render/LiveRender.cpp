@@ -76,7 +76,7 @@ bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::
   if (!AcceptFrame(code, raw, bytes, width, height)) return false;
   const std::uint64_t render = ++renders_;
   TRenderFrame frame = Decode(code, raw, bytes, width, height);
-  Measure(frame);
+  Measure(frame, render);
   if (Superseded(render)) return true;
   DemosaicFrame(frame, mode, Buffers());
   // A size the demosaic refuses leaves the older picture in Image24: it is
@@ -104,12 +104,9 @@ TRenderFrame TLiveRender::Decode(std::uint32_t code, const std::uint8_t* raw, st
 }
 
 // The RAW histogram and a pending white balance read the undemosaiced samples.
-void TLiveRender::Measure(const TRenderFrame& frame) {
+void TLiveRender::Measure(const TRenderFrame& frame, std::uint64_t render) {
   if (RAWHistogramOn) Hand(Outlets.rawHistogram, frame);
-  if (WhiteBalancePending) {
-    WhiteBalancePending = false;
-    Hand(Outlets.whiteBalance, frame);
-  }
+  if (TakeRequest(WhiteBalancePending, render)) Hand(Outlets.whiteBalance, frame);
 }
 
 void TLiveRender::Correct(const TRenderFrame& frame) {
@@ -124,26 +121,19 @@ void TLiveRender::Present(const TRenderFrame& frame) {
 }
 
 // The user's requests that wait for a frame: copy, save, the correction
-// tool, and the RGB histogram.
+// tool, and the RGB histogram. One whose outlet let newer frames render
+// leaves the rest to them.
 void TLiveRender::ServeRequests(const TRenderFrame& frame, std::uint64_t render) {
-  if (Superseded(render)) return;
-  if (CopyPending) {
-    CopyPending = false;
+  if (TakeRequest(CopyPending, render)) {
     WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
     Hand(Outlets.copy, frame.width, frame.height, Image24, DisplayBitmapInfo);
-    if (Superseded(render)) return;
   }
-  if (SavePending) {
-    SavePending = false;
+  if (TakeRequest(SavePending, render)) {
     WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
     Hand(Outlets.save, frame.width, frame.height, Image24);
-    if (Superseded(render)) return;
   }
-  if (CorrectionToolPending) {
-    CorrectionToolPending = false;
-    // A grey picture is not handed to the tool: the request is dropped.
-    if (frame.pictureBits == 24) Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
-    if (Superseded(render)) return;
-  }
-  if (RGBHistogramOn) Hand(Outlets.rgbHistogram, frame);
+  // A grey picture is not handed to the tool: the request is dropped.
+  if (TakeRequest(CorrectionToolPending, render) && frame.pictureBits == 24)
+    Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
+  if (RGBHistogramOn && !Superseded(render)) Hand(Outlets.rgbHistogram, frame);
 }

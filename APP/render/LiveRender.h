@@ -91,13 +91,21 @@ class TLiveRender {
   TRenderBuffers Buffers() const { return {Pixels16, Pixels8, Image24}; }
   TRenderFrame Decode(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                       std::int32_t width, std::int32_t height);
-  void Measure(const TRenderFrame& frame);
+  void Measure(const TRenderFrame& frame, std::uint64_t render);
   void Correct(const TRenderFrame& frame);
   void Present(const TRenderFrame& frame);
   void ServeRequests(const TRenderFrame& frame, std::uint64_t render);
   // Whether frames were rendered since the render numbered `render` began
   // (inside one of its outlets).
   bool Superseded(std::uint64_t render) const { return renders_ != render; }
+  // Whether the render numbered `render` serves a pending request: it is
+  // pending and no newer frame rendered meanwhile. A served one is no longer
+  // pending.
+  bool TakeRequest(bool& pending, std::uint64_t render) {
+    if (!pending || Superseded(render)) return false;
+    pending = false;
+    return true;
+  }
 
   // Renders begun so far: each render's number.
   std::uint64_t renders_ = 0;

@@ -108,4 +108,62 @@ TEST(LiveRender, FramesWithoutAPictureServeNoRequest) {
   EXPECT_EQ(render.FrameCount, 1);
 }
 
+// An outlet may run a modal window's event loop, which renders the next
+// frame before the outlet returns: the newer frame serves what is still
+// pending, and the older one hands nothing on after that outlet, not even
+// requests made again while the window was open (its frame's samples and
+// picture are in buffers the newer frame has filled since): those wait.
+TEST(LiveRender, AnOutletThatRendersANewerFrameLeavesTheRestToIt) {
+  TestApplication();
+  const std::vector<std::uint8_t> frame(8 * 4 * 3 / 2, 0x9C);
+  const struct {
+    const char* nesting;
+    QStringList calls;
+  } cases[] = {
+      {"raw", {"raw1", "raw2", "wb2", "present2", "copy2", "save2", "tool2", "rgb2"}},
+      {"wb", {"raw1", "wb1", "raw2", "present2", "copy2", "save2", "tool2", "rgb2"}},
+      {"copy", {"raw1", "wb1", "present1", "copy1", "raw2", "present2", "save2", "tool2", "rgb2"}},
+      {"save", {"raw1", "wb1", "present1", "copy1", "save1", "raw2", "present2", "tool2", "rgb2"}},
+      {"tool", {"raw1", "wb1", "present1", "copy1", "save1", "tool1", "raw2", "present2", "rgb2"}},
+  };
+  for (const auto& c : cases) {
+    TLiveRender render;
+    render.FillDisplayTables();
+    QStringList calls;
+    int depth = 0;
+    const auto render24 = [&] {
+      ++depth;
+      const bool drawn =
+          render.RenderFrame(2, frame.data(), static_cast<std::uint32_t>(frame.size()), 8, 4, 4);
+      --depth;
+      return drawn;
+    };
+    // Logs the outlet; the outer frame's outlet named by the case renders the next frame.
+    const auto outlet = [&](const QString& name) {
+      calls << name + QString::number(depth);
+      if (name == QLatin1String(c.nesting) && depth == 1) {
+        EXPECT_TRUE(render24());
+        render.WhiteBalancePending = render.CopyPending = render.SavePending =
+            render.CorrectionToolPending = true;
+      }
+    };
+    TRenderOutlets& o = render.Outlets;
+    o.rawHistogram = [&](const TRenderFrame&) { outlet("raw"); };
+    o.whiteBalance = [&](const TRenderFrame&) { outlet("wb"); };
+    o.present = [&](const TRenderFrame&, int, int) { outlet("present"); };
+    o.copy = [&](int, int, const std::uint8_t*, const TBitmapInfo&) { outlet("copy"); };
+    o.save = [&](int, int, const std::uint8_t*) { outlet("save"); };
+    o.correctionTool = [&](int, int, const std::uint8_t*) { outlet("tool"); };
+    o.rgbHistogram = [&](const TRenderFrame&) { outlet("rgb"); };
+    render.RAWHistogramOn = render.RGBHistogramOn = true;
+    render.WhiteBalancePending = render.CopyPending = render.SavePending =
+        render.CorrectionToolPending = true;
+    EXPECT_TRUE(render24()) << c.nesting;
+    EXPECT_EQ(calls, c.calls) << c.nesting;
+    EXPECT_TRUE(render.WhiteBalancePending && render.CopyPending && render.SavePending &&
+                render.CorrectionToolPending)
+        << c.nesting;
+  }
+}
+
 }  // namespace
