@@ -129,7 +129,10 @@ struct LaneRows {
   static constexpr size_t Lanes(int32_t width) {
     return static_cast<size_t>(kSplitHalves + 4) * static_cast<size_t>(width / 2);
   }
+  // No store (a frame too narrow for the vector loops, or no memory for
+  // them): no rows, and no offset taken from a null pointer.
   static LaneRows In(L* store, int32_t width) {
+    if (store == nullptr) return {nullptr, nullptr, 0};
     const ptrdiff_t half = width / 2;
     return {store, store + kSplitHalves * half, half};
   }
