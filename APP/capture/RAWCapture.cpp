@@ -110,12 +110,14 @@ class TRAWCapture {
   }
 
   // The file with its whole header gets its name; a name taken meanwhile
-  // moves on to the next free one. False (reported as a failed write) when
-  // the file cannot be named.
+  // moves on to the next free one. False when the file cannot be named:
+  // reported as a failed write, or, where no free name is left, by the
+  // search's own message alone.
   bool NameFile() {
     for (int attempt = 0; attempt < 100; ++attempt) {
       if (file_.Name(QFile::encodeName(fileName_).constData())) return true;
-      if (errno != EEXIST || !ChooseFileName()) break;
+      if (errno != EEXIST) break;
+      if (!ChooseFileName()) return false;
     }
     writeFailed_ = true;
     return false;

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -366,6 +368,43 @@ TEST_F(RAWCaptureTest, FailedWritesEndTheCaptureAndSayWhatWasStored) {
                             "\n" + QString::number(stored) + " frames stored."});
     EXPECT_LT(FinalCounters().first, 1000);
     EXPECT_FALSE(controller->Captures.CaptureRunning);
+  }
+}
+
+// A name taken by someone else while the header is written: the file takes
+// the next free number without a word; where none is left, the search's
+// message is the only one, and no file stays.
+TEST_F(RAWCaptureTest, ANameTakenWhileTheHeaderIsWrittenMovesOnOrEndsWithOneMessage) {
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t counter;
+    QString message;  // empty: the capture is stored under counter + 1
+  } cases[] = {
+      {0, QString()},
+      {last, "ERROR!: No free file name from \"" + FileName(last) + "\" to \"" + FileName(last) +
+                 "\""},
+  };
+  controller->Captures.Frames2Capture = 5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.counter);
+    int writes = 0;
+    SetRAWCaptureWriter([&](int file, const void* data, std::uint64_t size) {
+      if (++writes == 1) QFile(FileName(c.counter)).open(QIODevice::WriteOnly);
+      return WriteRAWVideoData(file, data, size);
+    });
+    controller->Captures.RAWCounter = c.counter;
+    messages.clear();
+    controller->SaveRAWVideo();
+    EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    QStringList expected{FileName(c.counter).section(u'/', -1)};
+    if (c.message.isEmpty()) expected << FileName(c.counter + 1).section(u'/', -1);
+    EXPECT_EQ(Files(), expected);
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(RAWFile(FileName(c.counter + 1)).records.size(), 5u);
+    }
+    EXPECT_EQ(QFileInfo(FileName(c.counter)).size(), 0);
+    EXPECT_FALSE(controller->Captures.CaptureRunning);
+    for (const QString& name : Files()) QFile::remove(folder.filePath(name));
   }
 }
 
