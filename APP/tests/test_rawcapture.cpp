@@ -381,8 +381,8 @@ TEST_F(RAWCaptureTest, ANameTakenWhileTheHeaderIsWrittenMovesOnOrEndsWithOneMess
     QString message;  // empty: the capture is stored under counter + 1
   } cases[] = {
       {0, QString()},
-      {last, "ERROR!: No free file name from \"" + FileName(last) + "\" to \"" + FileName(last) +
-                 "\""},
+      {last,
+       "ERROR!: No free file name from \"" + FileName(last) + "\" to \"" + FileName(last) + "\""},
   };
   controller->Captures.Frames2Capture = 5;
   for (const auto& c : cases) {
