@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <cassert>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -310,8 +311,10 @@ TThread::~TThread() {
     list.threads.erase(this);
   }
   if (thread_.joinable()) {
+    const bool self = thread_.get_id() == std::this_thread::get_id();
+    assert((self || finished_.load()) && "the derived destructor ends a running thread");
     Terminate();
-    if (thread_.get_id() == std::this_thread::get_id()) {
+    if (self) {
       thread_.detach();
     } else {
       thread_.join();

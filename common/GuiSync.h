@@ -91,6 +91,11 @@ class TExitAction {
   std::uint64_t id_;
 };
 
+// A derived class ends its thread in its own destructor (Terminate, then
+// WaitFor) when the object may be destroyed while the thread runs: by the
+// time this base's destructor runs, the derived members are gone and a
+// thread not yet in Execute would call the pure function. The sanitizer
+// builds check it.
 class TThread {
  public:
   // A thread created suspended starts with a pause count of one. The thread

@@ -24,6 +24,10 @@ using namespace std::chrono_literals;
 class CountingThread : public TThread {
  public:
   explicit CountingThread(bool createSuspended) : TThread(createSuspended) {}
+  ~CountingThread() override {
+    Terminate();
+    WaitFor();
+  }
   std::atomic<int> steps{0};
   std::atomic<int> stepsInGuiThread{0};
   std::atomic<int> refused{0};

@@ -3,10 +3,11 @@
 // a pool of 64 blocks of 16 MB) and three seconds later Esc, and all along
 // pings the main window every 20 ms as a window manager does (_NET_WM_PING,
 // the message by which it decides that a window no longer answers). Every
-// ping is answered, at most one in twenty later than 100 ms and none later
-// than 250 ms (the machine is shared; the benchmark holds the tight figures). The keys come from
-// that small process: starting xdotool from the program itself would copy the program's memory map
-// (the pool's gigabyte) and so stall the very window under test.
+// ping is answered, at most one in ten later than 100 ms and none later than
+// 400 ms (the benchmark holds the tight figures). The keys come from that
+// small process: starting xdotool from the program itself would copy the
+// program's memory map (the pool's gigabyte) and so stall the very window
+// under test.
 //
 // Called with --in-x, this executable is the program under the X server;
 // with --user <window>, it is the user's client, which prints "pings
@@ -184,14 +185,19 @@ class TestCaptureUnderX : public QObject {
         QStringLiteral(R"(pings (\d+) of (\d+), longest (\d+) ms, (\d+) later than 100 ms)"));
     const QRegularExpressionMatch pings = line.match(output);
     QVERIFY2(pings.hasMatch(), qPrintable(output + run.errors));
+    qInfo().noquote() << pings.captured(0);
     QVERIFY2(pings.captured(2).toInt() > 50, qPrintable(output));
     QCOMPARE(pings.captured(1), pings.captured(2));
     // Each pass of the capture loop waits in the GUI thread for the camera's
-    // next frame (up to a frame period) and renders the preview; on a loaded
-    // machine the scheduler stretches a few of them past 100 ms. A freeze
-    // (a pool made ready at F4, a flush at the end) is far longer.
-    QVERIFY2(pings.captured(3).toInt() <= 250, qPrintable(output));
-    QVERIFY2(pings.captured(4).toInt() * 20 <= pings.captured(2).toInt(), qPrintable(output));
+    // next frame (up to a frame period) and renders the preview. This
+    // machine wakes a timed wait up to some 90 ms late, so two late passes
+    // in a row answer a ping after 150-210 ms, in the release and the
+    // sanitizer builds alike; the test runs alone so that no other test adds
+    // to that. A freeze is far longer: the gigabyte pool touched at F4 holds
+    // the window 590-850 ms in the release build and over a second under the
+    // sanitizers.
+    QVERIFY2(pings.captured(3).toInt() <= 400, qPrintable(output));
+    QVERIFY2(pings.captured(4).toInt() * 10 <= pings.captured(2).toInt(), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("capture ended")), qPrintable(output));
   }
 };

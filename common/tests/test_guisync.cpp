@@ -83,6 +83,10 @@ TEST(GuiSync, APostedCallIsDroppedWithItsReceiver) {
 class StepThread : public TThread {
  public:
   explicit StepThread(std::function<void()> step) : TThread(false), step_(std::move(step)) {}
+  ~StepThread() override {
+    Terminate();
+    WaitFor();
+  }
 
  protected:
   void Execute() override {
