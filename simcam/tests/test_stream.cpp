@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 #include "simcam/tests/support_camera.h"
@@ -18,29 +17,37 @@ using StreamTest = CameraTest;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Frames per second that a reader sees over `frames` reads.
-double MeasureRate(DeviceHandle h, int frames) {
+// The camera's frames follow its clock at `fps`: the frames it counts since
+// the counters were reset are those due in the time they cover, to one frame
+// (the schedule's phase). Both come from one reading of the clock, so a
+// loaded machine cannot shift them apart.
+void ExpectCountFollowsClock(const StatisticsRecord& s, double fps) {
+  const double due = static_cast<double>(s.Interval) * 1e-7 * fps;
+  EXPECT_NEAR(static_cast<double>(s.FrameCount), due, 1.0)
+      << "over " << s.Interval / 10000 << " ms at " << fps << " fps";
+}
+
+// `frames` reads back to back are paced by the camera at `fps`: they take at
+// least a period for each new frame, every read hands a frame over, and the
+// reader misses few: a read that waited a period too many would see at most
+// every other frame, while a reader starved now and then by a loaded
+// machine misses one here and there.
+void ExpectReadsPaced(DeviceHandle h, int frames, double fps) {
   std::vector<std::uint8_t> buffer(kFrameBufferBytes);
   DWORD bytes = 0;
   // In step with the stream: the second read waits for a new frame.
   EXPECT_TRUE(GetFrame(h, buffer.data(), kFrameBufferBytes, &bytes));
   EXPECT_TRUE(GetFrame(h, buffer.data(), kFrameBufferBytes, &bytes));
+  ASSERT_TRUE(ResetStatistics(h));
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < frames; ++i)
     EXPECT_TRUE(GetFrame(h, buffer.data(), kFrameBufferBytes, &bytes));
-  return frames / Seconds(Clock::now() - start);
-}
-
-// The read rate is within 4 % of fps in one of three measurements: a reader
-// starved by a loaded machine misses frames now and then, a wrong frame
-// period misses every time.
-void ExpectRate(DeviceHandle h, int frames, double fps) {
-  double rate = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    rate = MeasureRate(h, frames);
-    if (std::abs(rate - fps) <= 0.04 * fps) return;
-  }
-  ADD_FAILURE() << "read rate " << rate << " fps, camera rate " << fps << " fps";
+  EXPECT_GE(Seconds(Clock::now() - start), (frames - 1) / fps);
+  StatisticsRecord s{};
+  ASSERT_TRUE(GetStatistics(h, &s));
+  ExpectCountFollowsClock(s, fps);
+  EXPECT_EQ(s.FrameUser, static_cast<std::uint32_t>(frames));
+  EXPECT_GE(3 * s.FrameUser, 2 * s.FrameCount) << s.FrameCount << " frames at " << fps << " fps";
 }
 
 TEST_F(StreamTest, RealTimeRateIsTheRegisterFrameRate) {
@@ -49,16 +56,16 @@ TEST_F(StreamTest, RealTimeRateIsTheRegisterFrameRate) {
   ASSERT_TRUE(SetStreamStatus(h_, QDV_STREAM_RAW8));
   double fps = 0;
   ASSERT_TRUE(GetFrameRate(h_, &fps));
-  ExpectRate(h_, 15, fps);
+  ExpectReadsPaced(h_, 15, fps);
 
   ASSERT_TRUE(SetFrameRate(h_, 50.0));
   ASSERT_TRUE(GetFrameRate(h_, &fps));
   EXPECT_NEAR(fps, 50.0, 0.5);
-  ExpectRate(h_, 20, fps);
+  ExpectReadsPaced(h_, 20, fps);
 
   ASSERT_TRUE(SetSDRAMStatus(h_, 1));  // high speed shutter mode: half the rate
   ASSERT_TRUE(GetFrameRate(h_, &fps));
-  ExpectRate(h_, 8, fps);
+  ExpectReadsPaced(h_, 8, fps);
 }
 
 TEST_F(StreamTest, NoFrameFailsAfterTheWaitTimeout) {
@@ -151,13 +158,14 @@ TEST_F(StreamTest, RealTimeStatisticsFollowTheClock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   StatisticsRecord s{};
   ASSERT_TRUE(GetStatistics(h_, &s));
-  // About 12 frames in 0.4 s at 30 fps, none read.
-  EXPECT_GE(s.FrameCount, 10u);
-  EXPECT_LE(s.FrameCount, 14u);
+  // About 12 frames in 0.4 s at 30 fps (more where the sleep ran late),
+  // none read.
+  double fps = 0;
+  ASSERT_TRUE(GetFrameRate(h_, &fps));
+  EXPECT_GE(s.Interval, 4000000);
+  ExpectCountFollowsClock(s, fps);
   EXPECT_EQ(s.FrameUser, 0u);
   EXPECT_EQ(s.PacketCount, s.FrameCount * ((1920u * 1080 * 10 / 8 + 1495) / 1496));
-  EXPECT_GE(s.Interval, 4000000);
-  EXPECT_LT(s.Interval, 6000000);
 }
 
 // ---------------------------------------------------------------------------
