@@ -15,12 +15,12 @@
 
 #include "QDV47B5API.h"
 
-// Every entry of a preset file as a typed field. The capture folder and the
-// frame limit are edit texts and stay text; flags are "1" or "0" in the
-// file, and any other number reads as off.
 // How much of the region a preset file held: none, some fields, all.
 enum class TRegionHeld { None, Part, Whole };
 
+// Every entry of a preset file as a typed field. The capture folder and the
+// frame limit are edit texts and stay text; flags are "1" or "0" in the
+// file, and any other number reads as off.
 struct TPresetValues {
   QString CaptureFilePath;     // "Capture File Path"
   std::int32_t Gain = 0;       // the gain track bar's position
@@ -51,7 +51,7 @@ struct TPresetValues {
 
   // Whether the file held that entry of an integer or flag.
   bool Has(const char* name) const;
-  // How many fields of the region it held.
+  // How much of the region it held.
   TRegionHeld RegionHeld() const;
   // The region to send: the fields the file held, the others from current.
   ViewPortRecord RegionOver(ViewPortRecord current) const;
