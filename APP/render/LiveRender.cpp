@@ -47,7 +47,10 @@ void TLiveRender::TFreeBuffers::operator()(TLiveBuffers* buffers) const { std::f
 
 TLiveRender::TLiveRender() : buffers_(AllocateBuffers()) { FillGreyPalette(DisplayBitmapInfo); }
 
-void TLiveRender::FillDisplayTables() { FillDefaultDisplayLookup(LUT10, LUT12); }
+void TLiveRender::FillDisplayTables() {
+  for (int i = 0; i < 1024; ++i) LUT10[i] = static_cast<std::uint8_t>(i >> 2);
+  for (int i = 0; i < 4096; ++i) LUT12[i] = static_cast<std::uint8_t>(i >> 4);
+}
 
 TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
   const std::uint32_t code = camera.GetStreamStatus();
@@ -99,7 +102,10 @@ TRenderFrame TLiveRender::Decode(std::uint32_t code, const std::uint8_t* raw, st
                                  std::int32_t width, std::int32_t height) {
   TRenderFrame frame;
   UnpackFrame(code, raw, bytes, width, height, Buffers(), frame);
-  MapFrameTo8Bit(frame, {LUT10, LUT12}, Buffers());
+  MapFrameTo8Bit(frame,
+                 frame.rawBits == 12 ? std::span<const std::uint8_t>(LUT12)
+                                     : std::span<const std::uint8_t>(LUT10),
+                 Buffers());
   return frame;
 }
 
