@@ -35,7 +35,8 @@ TEST(FreeNameTest, NumberedNamesAndTheFirstFreeOne) {
     ASSERT_TRUE(dir.isValid());
     const QString prefix = dir.filePath(QStringLiteral("F_"));
     const QString suffix = QString::fromLatin1(c.suffix, c.suffix[0] == 0 ? 5 : -1);
-    for (int n : c.files) QFile(NumberedFileName(prefix, n, c.digits, suffix)).open(QFile::WriteOnly);
+    for (int n : c.files)
+      QFile(NumberedFileName(prefix, n, c.digits, suffix)).open(QFile::WriteOnly);
     for (int n : c.folders) QDir().mkdir(NumberedFileName(prefix, n, c.digits, suffix));
     std::int32_t counter = c.counter;
     const TFreeName found = NextFreeNumberedName(
