@@ -80,9 +80,10 @@ TEST(JPEGFileTest, NewOrReplacedFilesReadBackClose) {
     const QImage read(name, "JPEG");
     ASSERT_EQ(read.size(), QSize(w, h));
     EXPECT_LE(LargestDifference(read, picture), 24);
-    const std::string identify = RunCommand("command -v identify >/dev/null && identify -format "
-                                            "'%m %w %h %Q' '" +
-                                            name.toStdString() + "'");
+    const std::string identify = RunCommand(
+        "command -v identify >/dev/null && identify -format "
+        "'%m %w %h %Q' '" +
+        name.toStdString() + "'");
     if (!identify.empty()) {
       EXPECT_EQ(identify, "JPEG 67 21 75");
     }
