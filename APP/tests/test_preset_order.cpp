@@ -11,13 +11,40 @@
 namespace {
 
 TEST(PresetOrderTest, TheFirstUnusableEntryInLoadOrderIsReported) {
-  const QStringList loadOrder = {
-      "Capture File Path", "OutMode",  "Frequency", "Gain",     "Width",         "Height",
-      "StartX",            "StartY",   "SizeX",     "SizeY",    "DecBinX",       "DecBinY",
-      "OffsetX",           "OffsetY",  "res1",      "res2",     "res3",          "res4",
-      "res5",              "res6",     "ZoomValue", "Gamma",    "FrameRate",     "IPDelay",
-      "BayerAlgIndex",     "SaveImageMode", "UseEscKey", "Exposure", "ExpMin", "ExpMax",
-      "ExpMs",             "SDRAM",    "WinState",  "WinIconic"};
+  const QStringList loadOrder = {"Capture File Path",
+                                 "OutMode",
+                                 "Frequency",
+                                 "Gain",
+                                 "Width",
+                                 "Height",
+                                 "StartX",
+                                 "StartY",
+                                 "SizeX",
+                                 "SizeY",
+                                 "DecBinX",
+                                 "DecBinY",
+                                 "OffsetX",
+                                 "OffsetY",
+                                 "res1",
+                                 "res2",
+                                 "res3",
+                                 "res4",
+                                 "res5",
+                                 "res6",
+                                 "ZoomValue",
+                                 "Gamma",
+                                 "FrameRate",
+                                 "IPDelay",
+                                 "BayerAlgIndex",
+                                 "SaveImageMode",
+                                 "UseEscKey",
+                                 "Exposure",
+                                 "ExpMin",
+                                 "ExpMax",
+                                 "ExpMs",
+                                 "SDRAM",
+                                 "WinState",
+                                 "WinIconic"};
   // Every entry unusable, listed backwards; each one reported is then mended.
   QStringList bad = loadOrder;
   QStringList reported;
@@ -25,9 +52,10 @@ TEST(PresetOrderTest, TheFirstUnusableEntryInLoadOrderIsReported) {
     QByteArray text;
     for (auto it = loadOrder.crbegin(); it != loadOrder.crend(); ++it) {
       const bool unusable = bad.contains(*it);
-      const QByteArray value = *it == "Capture File Path" ? (unusable ? QByteArray("a\0b", 3) : "a/")
-                               : unusable                 ? "x"
-                                                          : "1";
+      const QByteArray value = *it == "Capture File Path"
+                                   ? (unusable ? QByteArray("a\0b", 3) : "a/")
+                               : unusable ? "x"
+                                          : "1";
       text += it->toLatin1() + '=' + value + "\r\n";
     }
     TPresetValues values;

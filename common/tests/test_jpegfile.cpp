@@ -13,24 +13,12 @@
 #include <vector>
 
 #include "common/JPEGFile.h"
+#include "common/tests/GradientPicture.h"
 #include "platform/tests/ShellCommand.h"
 
 namespace {
 
 using platform::FileCreation;
-
-// A smooth colour picture (B, G, R), which JPEG keeps close.
-std::vector<std::uint8_t> Gradient(int width, int height) {
-  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &bgr[(static_cast<std::size_t>(y) * width + x) * 3];
-      p[0] = static_cast<std::uint8_t>(x * 255 / width);
-      p[1] = static_cast<std::uint8_t>(y * 255 / height);
-      p[2] = static_cast<std::uint8_t>(255 - x * 200 / width);
-    }
-  return bgr;
-}
 
 // The largest difference of a channel between the picture and the file.
 int LargestDifference(const QImage& image, const std::vector<std::uint8_t>& bgr) {
