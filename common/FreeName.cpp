@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/Format.h"
 #include "common/Parse.h"
 #include "platform/newfile.h"
 
@@ -42,4 +43,16 @@ TFreeName NextFreeName(const NumberedName& nameFor, std::int32_t& counter,
   const int error = errno;
   if (found) return {name, {}};
   return {{}, WhyNoName(first, name, error)};
+}
+
+QString NumberedFileName(const QString& prefix, std::int32_t number, int digits,
+                         const QString& suffix) {
+  return prefix + FormatText("%0*d", digits, number) + suffix;
+}
+
+TFreeName NextFreeNumberedName(const QString& prefix, int digits, const QString& suffix,
+                               std::int32_t& counter, const NumberTaken& taken) {
+  return NextFreeName(
+      [&](std::int32_t number) { return NumberedFileName(prefix, number, digits, suffix); },
+      counter, taken);
 }

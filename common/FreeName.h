@@ -31,4 +31,14 @@ using NumberTaken = std::function<bool(std::int32_t number)>;
 TFreeName NextFreeName(const NumberedName& nameFor, std::int32_t& counter,
                        const NumberTaken& taken = {});
 
+// prefix + the number in decimal, with leading zeros up to `digits` digits,
+// + suffix: the camera application numbers its captures without zeros
+// (digits 1), the viewer its exports with four.
+QString NumberedFileName(const QString& prefix, std::int32_t number, int digits,
+                         const QString& suffix);
+
+// NextFreeName over the numbered names prefix + number + suffix.
+TFreeName NextFreeNumberedName(const QString& prefix, int digits, const QString& suffix,
+                               std::int32_t& counter, const NumberTaken& taken = {});
+
 #endif

@@ -51,7 +51,6 @@ class TVideoPanel : public QFrame {
   void ClearPicture();
 
   bool HasPicture() const { return hasPicture_; }
-  int PictureWidth() const { return hasPicture_ ? image_.width() : 0; }
   int PictureHeight() const { return hasPicture_ ? image_.height() : 0; }
   // 8 or 24: the depth of the last picture; 0 without one.
   int PictureBits() const { return hasPicture_ ? bits_ : 0; }

@@ -49,9 +49,7 @@ std::int32_t Clamped(double scaled, std::int32_t top) {
 
 }  // namespace
 
-double CurveBrightness(std::int32_t v) { return Curves().brightness[Index(v)]; }
 double CurveContrast(std::int32_t v) { return Curves().contrast[Index(v)]; }
-double CurveGamma(std::int32_t v) { return Curves().gamma[Index(v)]; }
 
 void BuildCurveTable8(std::int32_t b, std::int32_t c, std::int32_t g, std::uint8_t* table,
                       std::int32_t n) {

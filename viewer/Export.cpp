@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/Format.h"
-
 namespace {
 
-QString FourDigits(std::int32_t number) { return FormatText("%04d", number); }
+// File and part numbers are written with at least four digits.
+constexpr int NumberDigits = 4;
 
 // A failing call's result as the system's error code, on the debugging
 // output: the failure itself is not shown to the user.
@@ -25,14 +24,14 @@ void ReportResult(int error) {
 }  // namespace
 
 TFreeName NextFreeFileName(const QString& prefix, const QString& suffix, std::int32_t& counter) {
-  return NextFreeName([&](std::int32_t number) { return prefix + FourDigits(number) + suffix; },
-                      counter);
+  return NextFreeNumberedName(prefix, NumberDigits, suffix, counter);
 }
 
 QString AVIPartFileName(const QString& prefix, std::int32_t fileNumber, std::int32_t partNumber,
                         const QString& suffix) {
-  return prefix + FourDigits(fileNumber) + QStringLiteral("-PART-") + FourDigits(partNumber) +
-         suffix;
+  return NumberedFileName(
+      NumberedFileName(prefix, fileNumber, NumberDigits, QStringLiteral("-PART-")), partNumber,
+      NumberDigits, suffix);
 }
 
 TFreeName NextFreeAVIFileName(const QString& prefix, std::int32_t& counter) {
@@ -49,11 +48,11 @@ TFreeName NextFreeAVIFileName(const QString& prefix, std::int32_t& counter) {
     const std::int32_t value = number.toInt(&ok);
     if (ok) taken.insert(value);
   }
-  return NextFreeName(
-      [&](std::int32_t number) {
-        return AVIPartFileName(prefix, number, 0, QStringLiteral(".AVI"));
-      },
-      counter, [&](std::int32_t number) { return taken.contains(number); });
+  // The name of part 0 of each file number.
+  const QString firstPart =
+      NumberedFileName(QStringLiteral("-PART-"), 0, NumberDigits, QStringLiteral(".AVI"));
+  return NextFreeNumberedName(prefix, NumberDigits, firstPart, counter,
+                              [&](std::int32_t number) { return taken.contains(number); });
 }
 
 AVIWriter::~AVIWriter() { Close(); }

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "common/ControlFactories.h"
+#include "common/DebayerModes.h"
 #include "common/Dialogs.h"
 #include "common/FileDialogs.h"
 #include "common/Format.h"
@@ -38,8 +39,6 @@ constexpr int SliderPageStep = 10;
 const char* const ChannelNames[3] = {"Red", "Green", "Blue"};
 const char* const CurveNames[3] = {"Brightness", "Contrast", "Gamma"};
 const TCurveKind CurveKinds[3] = {TCurveKind::Brightness, TCurveKind::Contrast, TCurveKind::Gamma};
-const char* const DebayerCaptions[8] = {
-    "Mono", "Bayer", "Nearest", "Bin 2x2", "Bilinear", "Adaptive bilinear", "Laplacian", "Preview"};
 
 QString WithSlash(QString folder) {
   if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
@@ -202,11 +201,11 @@ void TSettingsForm::CreateDebayerGroup() {
   rgDebayer = MakeGroup(this, "rgDebayer", QStringLiteral(" Debayer algorithm "));
   rgDebayerButtons = new QButtonGroup(this);
   auto* column = new QVBoxLayout(rgDebayer);
-  for (int i = 0; i < 8; ++i) {
-    const QByteArray name = "rgDebayerItem" + QByteArray::number(i);
+  for (const TDebayerModeItem& item : DebayerModeItems) {
+    const QByteArray name = "rgDebayerItem" + QByteArray::number(item.mode);
     QRadioButton* b =
-        MakeRadioButton(rgDebayer, name.constData(), QString::fromLatin1(DebayerCaptions[i]));
-    rgDebayerButtons->addButton(b, i);
+        MakeRadioButton(rgDebayer, name.constData(), QString::fromLatin1(item.setting));
+    rgDebayerButtons->addButton(b, item.mode);
     column->addWidget(b);
   }
   rgDebayerButtons->button(0)->setChecked(true);

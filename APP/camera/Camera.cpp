@@ -78,8 +78,6 @@ void TCamera::SetDefaultStatusReport(CameraStatusReport report) {
   DefaultReport() = std::move(report);
 }
 
-void TCamera::SetStatusReport(CameraStatusReport report) { report_ = std::move(report); }
-
 void TCamera::ReportStatus(const QString& errorText) const {
   if (report_) report_(errorText);
 }

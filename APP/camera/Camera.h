@@ -29,7 +29,6 @@ class TCamera {
   // The report every camera created afterwards without one is given; the
   // controller sets it once, when the program starts.
   static void SetDefaultStatusReport(CameraStatusReport report);
-  void SetStatusReport(CameraStatusReport report);
   void ReportStatus(const QString& errorText) const;
 
   void SetSensorReg(std::uint16_t& word);

@@ -4,11 +4,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -18,21 +18,6 @@
 #include "platform/newfile.h"
 
 namespace {
-
-// The region's fields, under their own names, in the order written and read.
-struct ViewPortField {
-  const char* name;
-  std::uint32_t ViewPortRecord::*field;
-};
-constexpr ViewPortField ViewPortFields[] = {
-    {"Width", &ViewPortRecord::Width},     {"Height", &ViewPortRecord::Height},
-    {"StartX", &ViewPortRecord::StartX},   {"StartY", &ViewPortRecord::StartY},
-    {"SizeX", &ViewPortRecord::SizeX},     {"SizeY", &ViewPortRecord::SizeY},
-    {"DecBinX", &ViewPortRecord::DecBinX}, {"DecBinY", &ViewPortRecord::DecBinY},
-    {"OffsetX", &ViewPortRecord::OffsetX}, {"OffsetY", &ViewPortRecord::OffsetY},
-    {"res1", &ViewPortRecord::res1},       {"res2", &ViewPortRecord::res2},
-    {"res3", &ViewPortRecord::res3},       {"res4", &ViewPortRecord::res4},
-    {"res5", &ViewPortRecord::res5},       {"res6", &ViewPortRecord::res6}};
 
 // No preset holds more: 35 short lines and a capture folder of at most a
 // path's length. A larger file is refused unread.
@@ -103,57 +88,137 @@ class TEntryReader {
   QString why_;
 };
 
-// The entries that hold numbers and flags, each with the value it fills, in
-// the order the load applies them, so that the error shown is the one the
-// load would meet first: those before the region's fields and those after.
-using PresetNumber = std::variant<std::int32_t TPresetValues::*, std::uint32_t TPresetValues::*,
-                                  double TPresetValues::*, bool TPresetValues::*>;
-struct PresetNumberEntry {
-  const char* name;
-  PresetNumber value;
-};
-constexpr PresetNumberEntry EntriesBeforeRegion[] = {{"OutMode", &TPresetValues::OutMode},
-                                                     {"Frequency", &TPresetValues::Frequency},
-                                                     {"Gain", &TPresetValues::Gain}};
-constexpr PresetNumberEntry EntriesAfterRegion[] = {
-    {"ZoomValue", &TPresetValues::ZoomValue},
-    {"Gamma", &TPresetValues::Gamma},
-    {"FrameRate", &TPresetValues::FrameRate},
-    {"IPDelay", &TPresetValues::IPDelay},
-    {"BayerAlgIndex", &TPresetValues::BayerAlgIndex},
-    {"SaveImageMode", &TPresetValues::SaveImageMode},
-    {"UseEscKey", &TPresetValues::UseEscKey},
-    {"Exposure", &TPresetValues::Exposure},
-    {"ExpMin", &TPresetValues::ExpMin},
-    {"ExpMax", &TPresetValues::ExpMax},
-    {"ExpMs", &TPresetValues::ExpMs},
-    {"SDRAM", &TPresetValues::SDRAM},
-    {"WinState", &TPresetValues::WinState},
-    {"WinIconic", &TPresetValues::WinIconic}};
+// --- The entries --------------------------------------------------------------
 
-void ReadNumbers(TEntryReader& file, TPresetValues& v, std::span<const PresetNumberEntry> entries) {
-  for (const PresetNumberEntry& entry : entries)
-    std::visit([&](auto member) { file.Read(entry.name, v.*member); }, entry.value);
+// Where an entry's value lives, and so its kind: the capture folder (a text
+// the load checks), another text, an integer, a real number or a flag of the
+// values, or one of the region's fields.
+struct CaptureFolder {
+  QString TPresetValues::*text;
+};
+using RegionField = std::uint32_t ViewPortRecord::*;
+using PresetMember = std::variant<CaptureFolder, QString TPresetValues::*,
+                                  std::int32_t TPresetValues::*, std::uint32_t TPresetValues::*,
+                                  double TPresetValues::*, bool TPresetValues::*, RegionField>;
+
+struct PresetEntry {
+  // As the load looks it up (without regard to case), Missing lists it and
+  // Has takes it.
+  const char* name;
+  PresetMember member;
+  // The entry's place in the order the load applies the entries, so that
+  // the error shown is the one the load would meet first.
+  std::size_t loadStep;
+  // How the file spells the name where that differs.
+  const char* written = nullptr;
+
+  const char* WrittenName() const { return written != nullptr ? written : name; }
+};
+
+// Every entry, in the order the file holds them.
+constexpr PresetEntry PresetEntries[] = {
+    {"Capture File Path", CaptureFolder{&TPresetValues::CaptureFilePath}, 0},
+    {"Gain", &TPresetValues::Gain, 4},
+    {"Exposure", &TPresetValues::Exposure, 28},
+    {"ExpMin", &TPresetValues::ExpMin, 29},
+    {"ExpMax", &TPresetValues::ExpMax, 30},
+    {"ExpMs", &TPresetValues::ExpMs, 31},
+    {"Width", &ViewPortRecord::Width, 5},
+    {"Height", &ViewPortRecord::Height, 6},
+    {"StartX", &ViewPortRecord::StartX, 7},
+    {"StartY", &ViewPortRecord::StartY, 8},
+    {"SizeX", &ViewPortRecord::SizeX, 9},
+    {"SizeY", &ViewPortRecord::SizeY, 10},
+    {"DecBinX", &ViewPortRecord::DecBinX, 11},
+    {"DecBinY", &ViewPortRecord::DecBinY, 12},
+    {"OffsetX", &ViewPortRecord::OffsetX, 13},
+    {"OffsetY", &ViewPortRecord::OffsetY, 14},
+    {"res1", &ViewPortRecord::res1, 15},
+    {"res2", &ViewPortRecord::res2, 16},
+    {"res3", &ViewPortRecord::res3, 17},
+    {"res4", &ViewPortRecord::res4, 18},
+    {"res5", &ViewPortRecord::res5, 19},
+    {"res6", &ViewPortRecord::res6, 20},
+    {"Frequency", &TPresetValues::Frequency, 3},
+    {"OutMode", &TPresetValues::OutMode, 2, "outMode"},
+    {"IPDelay", &TPresetValues::IPDelay, 24},
+    {"BayerAlgIndex", &TPresetValues::BayerAlgIndex, 25},
+    {"SaveImageMode", &TPresetValues::SaveImageMode, 26},
+    {"ZoomValue", &TPresetValues::ZoomValue, 21},
+    {"Gamma", &TPresetValues::Gamma, 22},
+    {"SDRAM", &TPresetValues::SDRAM, 32},
+    {"FrameRate", &TPresetValues::FrameRate, 23},
+    {"UseEscKey", &TPresetValues::UseEscKey, 27},
+    {"Frames2Capture", &TPresetValues::Frames2Capture, 1},
+    {"WinState", &TPresetValues::WinState, 33},
+    {"WinIconic", &TPresetValues::WinIconic, 34}};
+
+constexpr std::size_t EntryCount = std::size(PresetEntries);
+
+// The entries in the order the load applies them: each step taken once.
+constexpr std::array<std::size_t, EntryCount> LoadOrder = [] {
+  std::array<std::size_t, EntryCount> order{};
+  std::array<bool, EntryCount> taken{};
+  for (std::size_t i = 0; i < EntryCount; ++i) {
+    const std::size_t step = PresetEntries[i].loadStep;
+    if (step >= EntryCount || taken[step]) throw "each load step belongs to one entry";
+    taken[step] = true;
+    order[step] = i;
+  }
+  return order;
+}();
+
+bool InRegion(const PresetEntry& entry) {
+  return std::holds_alternative<RegionField>(entry.member);
+}
+bool IsText(const PresetEntry& entry) {
+  return std::holds_alternative<CaptureFolder>(entry.member) ||
+         std::holds_alternative<QString TPresetValues::*>(entry.member);
 }
 
-// Every entry. The texts are taken as they are (a missing one as empty, as
-// the program writes an empty one); only a capture folder that cannot be
-// used stops the load.
+// An entry's value into the values, by its kind. Texts are taken as they
+// are (a missing one as empty, as the program writes an empty one); only a
+// capture folder that cannot be used stops the load.
+void Load(TEntryReader& file, const char* name, TPresetValues& v, CaptureFolder folder) {
+  v.*folder.text = file.Text(name);
+  file.CheckFolder(name, v.*folder.text);
+}
+void Load(TEntryReader& file, const char* name, TPresetValues& v, QString TPresetValues::*text) {
+  v.*text = file.Text(name);
+}
+void Load(TEntryReader& file, const char* name, TPresetValues& v, RegionField field) {
+  file.Read(name, v.ViewPort.*field);
+}
+template <typename Value>
+void Load(TEntryReader& file, const char* name, TPresetValues& v, Value TPresetValues::*member) {
+  file.Read(name, v.*member);
+}
+
+// An entry's value as the file holds it.
+QString Written(const TPresetValues& v, CaptureFolder folder) { return v.*folder.text; }
+QString Written(const TPresetValues& v, QString TPresetValues::*text) { return v.*text; }
+QString Written(const TPresetValues& v, std::int32_t TPresetValues::*member) {
+  return Signed(v.*member);
+}
+QString Written(const TPresetValues& v, std::uint32_t TPresetValues::*member) {
+  return Unsigned(v.*member);
+}
+QString Written(const TPresetValues& v, double TPresetValues::*member) { return Real(v.*member); }
+QString Written(const TPresetValues& v, bool TPresetValues::*member) { return Flag(v.*member); }
+QString Written(const TPresetValues& v, RegionField field) { return Unsigned(v.ViewPort.*field); }
+
 void ReadEntries(TEntryReader& file, TPresetValues& v) {
-  v.CaptureFilePath = file.Text("Capture File Path");
-  file.CheckFolder("Capture File Path", v.CaptureFilePath);
-  v.Frames2Capture = file.Text("Frames2Capture");
-  ReadNumbers(file, v, EntriesBeforeRegion);
-  for (const ViewPortField& f : ViewPortFields) file.Read(f.name, v.ViewPort.*f.field);
-  ReadNumbers(file, v, EntriesAfterRegion);
+  for (const std::size_t i : LoadOrder) {
+    const PresetEntry& entry = PresetEntries[i];
+    std::visit([&](auto member) { Load(file, entry.name, v, member); }, entry.member);
+  }
 }
 
 // Whether name is one of the entries of integers and flags.
 [[maybe_unused]] bool IsNumberEntry(const char* name) {
-  const auto named = [name](const auto& entry) { return std::strcmp(entry.name, name) == 0; };
-  return std::ranges::any_of(EntriesBeforeRegion, named) ||
-         std::ranges::any_of(ViewPortFields, named) ||
-         std::ranges::any_of(EntriesAfterRegion, named);
+  return std::ranges::any_of(PresetEntries, [name](const PresetEntry& entry) {
+    return !IsText(entry) && std::strcmp(entry.name, name) == 0;
+  });
 }
 
 }  // namespace
@@ -216,52 +281,27 @@ bool TPresetValues::Has(const char* name) const {
 }
 
 TRegionHeld TPresetValues::RegionHeld() const {
-  const auto held =
-      std::ranges::count_if(ViewPortFields, [this](const ViewPortField& f) { return Has(f.name); });
+  const auto fields = std::ranges::count_if(PresetEntries, InRegion);
+  const auto held = std::ranges::count_if(PresetEntries, [this](const PresetEntry& entry) {
+    return InRegion(entry) && Has(entry.name);
+  });
   if (held == 0) return TRegionHeld::None;
-  return held == std::ssize(ViewPortFields) ? TRegionHeld::Whole : TRegionHeld::Part;
+  return held == fields ? TRegionHeld::Whole : TRegionHeld::Part;
 }
 
 ViewPortRecord TPresetValues::RegionOver(ViewPortRecord current) const {
-  for (const ViewPortField& f : ViewPortFields)
-    if (Has(f.name)) current.*f.field = ViewPort.*f.field;
+  for (const PresetEntry& entry : PresetEntries)
+    if (const RegionField* field = std::get_if<RegionField>(&entry.member);
+        field && Has(entry.name))
+      current.*(*field) = ViewPort.*(*field);
   return current;
-}
-
-bool TPresetValues::operator==(const TPresetValues& o) const {
-  return CaptureFilePath == o.CaptureFilePath && Gain == o.Gain && Exposure == o.Exposure &&
-         ExpMin == o.ExpMin && ExpMax == o.ExpMax && ExpMs == o.ExpMs &&
-         std::memcmp(&ViewPort, &o.ViewPort, sizeof ViewPort) == 0 && Frequency == o.Frequency &&
-         OutMode == o.OutMode && IPDelay == o.IPDelay && BayerAlgIndex == o.BayerAlgIndex &&
-         SaveImageMode == o.SaveImageMode && ZoomValue == o.ZoomValue && Gamma == o.Gamma &&
-         SDRAM == o.SDRAM && FrameRate == o.FrameRate && UseEscKey == o.UseEscKey &&
-         Frames2Capture == o.Frames2Capture && WinState == o.WinState && WinIconic == o.WinIconic &&
-         Missing == o.Missing;
 }
 
 QByteArray PresetText(const TPresetValues& v) {
   TPresetList list;
-  list.Add(QStringLiteral("Capture File Path"), v.CaptureFilePath);
-  list.Add(QStringLiteral("Gain"), Signed(v.Gain));
-  list.Add(QStringLiteral("Exposure"), Unsigned(v.Exposure));
-  list.Add(QStringLiteral("ExpMin"), Unsigned(v.ExpMin));
-  list.Add(QStringLiteral("ExpMax"), Unsigned(v.ExpMax));
-  list.Add(QStringLiteral("ExpMs"), Real(v.ExpMs));
-  for (const ViewPortField& f : ViewPortFields)
-    list.Add(QLatin1String(f.name), Unsigned(v.ViewPort.*f.field));
-  list.Add(QStringLiteral("Frequency"), Unsigned(v.Frequency));
-  list.Add(QStringLiteral("outMode"), Signed(v.OutMode));
-  list.Add(QStringLiteral("IPDelay"), Signed(v.IPDelay));
-  list.Add(QStringLiteral("BayerAlgIndex"), Signed(v.BayerAlgIndex));
-  list.Add(QStringLiteral("SaveImageMode"), Signed(v.SaveImageMode));
-  list.Add(QStringLiteral("ZoomValue"), Signed(v.ZoomValue));
-  list.Add(QStringLiteral("Gamma"), Flag(v.Gamma));
-  list.Add(QStringLiteral("SDRAM"), Flag(v.SDRAM));
-  list.Add(QStringLiteral("FrameRate"), Real(v.FrameRate));
-  list.Add(QStringLiteral("UseEscKey"), Flag(v.UseEscKey));
-  list.Add(QStringLiteral("Frames2Capture"), v.Frames2Capture);
-  list.Add(QStringLiteral("WinState"), Signed(v.WinState));
-  list.Add(QStringLiteral("WinIconic"), Flag(v.WinIconic));
+  for (const PresetEntry& entry : PresetEntries)
+    list.Add(QLatin1String(entry.WrittenName()),
+             std::visit([&](auto member) { return Written(v, member); }, entry.member));
   return list.Text();
 }
 

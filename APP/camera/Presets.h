@@ -56,7 +56,7 @@ struct TPresetValues {
   // The region to send: the fields the file held, the others from current.
   ViewPortRecord RegionOver(ViewPortRecord current) const;
 
-  bool operator==(const TPresetValues& other) const;
+  bool operator==(const TPresetValues&) const = default;
 };
 
 // A capture folder is kept on one line of a preset, and every capture file

@@ -263,9 +263,9 @@ void TAppCommand::ResetStatistics() { CameraDevice->ResetStatistics(); }
 
 TFreeName TAppCommand::NextCaptureFileName(const QString& prefix, const QString& extension,
                                            std::int32_t& counter) {
-  // Any entry of that name, a dangling link or a folder too, is taken.
-  return NextFreeName(
-      [&](std::int32_t number) { return prefix + QString::number(number) + extension; }, counter);
+  // Any entry of that name, a dangling link or a folder too, is taken. The
+  // number has no leading zeros (one digit at least).
+  return NextFreeNumberedName(prefix, 1, extension, counter);
 }
 
 // ---------------------------------------------------------------------------

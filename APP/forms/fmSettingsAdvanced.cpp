@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "common/ControlFactories.h"
+#include "common/DebayerModes.h"
 #include "common/DoubleClick.h"
 #include "common/Format.h"
 #include "common/Messages.h"
@@ -36,11 +37,9 @@ constexpr double MaxFrameWaitSeconds = 60.0;
 void TSettingsForm::CreateAdvancedTab() {
   auto* page = new QGridLayout(tsAdvanced);
 
-  rgDebayer = Named(new TRadioGroup(QStringLiteral(" Debayer algorithm "),
-                                    {"Mono", "Bayer", "Nearest", "Bin 2x2", "Bilinear",
-                                     "Adaptive bilinear", "Laplacian", "Preview"},
-                                    tsAdvanced),
-                    "rgDebayer");
+  rgDebayer = Named(
+      new TRadioGroup(QStringLiteral(" Debayer algorithm "), DebayerSettingCaptions(), tsAdvanced),
+      "rgDebayer");
   rgDebayer->SetItemIndex(0);
   rgMedianFilter = Named(new TRadioGroup(QStringLiteral(" Median filter "),
                                          {"Disable", "Type 1", "Type 2"}, tsAdvanced),

@@ -30,6 +30,7 @@
 #include "QDV47B5API.h"
 #include "common/BMPFile.h"
 #include "common/Messages.h"
+#include "common/tests/GradientPicture.h"
 #include "imaging.h"
 #include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/ShellCommand.h"
@@ -112,19 +113,6 @@ class FramesTest : public ::testing::Test {
     messages.push_back({caption, text});
   }};
 };
-
-// A smooth colour picture (JPEG keeps it close).
-std::vector<std::uint8_t> Gradient(int width, int height) {
-  std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = &bgr[(static_cast<std::size_t>(y) * width + x) * 3];
-      p[0] = static_cast<std::uint8_t>(x * 255 / width);
-      p[1] = static_cast<std::uint8_t>(y * 255 / height);
-      p[2] = static_cast<std::uint8_t>(255 - x * 200 / width);
-    }
-  return bgr;
-}
 
 TEST_F(FramesTest, FrameFilesAreNumberedAndReadBackByImageMagick) {
   if (!HaveTools()) GTEST_SKIP() << "ImageMagick or ffmpeg not installed";

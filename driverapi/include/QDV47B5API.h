@@ -143,6 +143,8 @@ struct ViewPortRecord {
   std::uint32_t res4;
   std::uint32_t res5;
   std::uint32_t res6;
+
+  bool operator==(const ViewPortRecord&) const = default;
 };
 
 // Transfer counters.
