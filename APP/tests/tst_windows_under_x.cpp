@@ -42,7 +42,7 @@ QWidget* Settings() { return SettingsForm; }
 // A message box holding the keys.
 bool BoxSays(const QString& text) {
   const QMessageBox* box = ModalBox<QMessageBox>();
-  return box != nullptr && QApplication::activeWindow() == box && box->text().contains(text);
+  return box != nullptr && HoldsKeys(box) && box->text().contains(text);
 }
 
 std::vector<TStep> PresetSaved(const QString& typed) {
@@ -60,10 +60,10 @@ std::vector<TStep> PresetSaved(const QString& typed) {
       {"replace-confirmed", [] { Key("alt+y"); },
        [typed] { return BoxSays(QStringLiteral("Stored OK")) && QFileInfo(typed).size() > 0; }},
       {"stored-message-closed", [] { Key("Return"); },
-       [] { return QApplication::activeWindow() == MainForm && NoPopupShown(); }},
+       [] { return HoldsKeys(MainForm) && NoPopupShown(); }},
       {"next-key-reaches-main", [] { Key("h"); }, [] { return InSight(HistogramFormRGB); }},
       {"histogram-closed", [] { Key("Escape"); },
-       [] { return !HistogramFormRGB->isVisible() && QApplication::activeWindow() == MainForm; }},
+       [] { return !HistogramFormRGB->isVisible() && HoldsKeys(MainForm); }},
   };
 }
 
@@ -107,7 +107,7 @@ std::vector<TStep> DialogKeys(TKeyReleases& keys) {
          SettingsForm->eFrames->setFocus();
          SettingsForm->eFrames->selectAll();
        },
-       [] { return QApplication::activeWindow() == SettingsForm; }},
+       [] { return HoldsKeys(SettingsForm); }},
       {"settings-stays-on-esc",
        [&keys] {
          mark = keys.escapes;
