@@ -81,9 +81,10 @@ std::vector<TStep> WindowsInSight() {
       {"cancelled-message", Main, nullptr, ModalBox<QMessageBox>, "Return"},
   };
   std::vector<TStep> steps = WindowTable(OrdersOfUse(Main, Settings), windows);
-  // Both histogram windows stay shown after the table.
+  // Both histogram windows stay shown after the table, where the window
+  // manager placed them.
   steps.push_back({"histograms-side-by-side", nullptr, [] {
-                     return HistogramFormRAW->isVisible() &&
+                     return Managed(HistogramFormRAW) && Managed(HistogramFormRGB) &&
                             !HistogramFormRGB->frameGeometry().intersects(
                                 HistogramFormRAW->frameGeometry());
                    }});
