@@ -194,6 +194,19 @@ struct StartUpDialog {
   }
 };
 
+// The camera's region set to 640 x 480 at the top left; returns the region
+// it had.
+ViewPortRecord ToSmallRegion(const DirectDriver& driver) {
+  ViewPortRecord before{};
+  GetViewPort(driver.handle, &before);
+  ViewPortRecord small = before;
+  small.SizeX = 640;
+  small.SizeY = 480;
+  small.StartX = small.StartY = 0;
+  UpdateViewPort(driver.handle, &small);
+  return before;
+}
+
 TPresetLoad Load(const QByteArray& bytes) {
   WriteAll(QStringLiteral("load.pre"), bytes);
   return LoadPresetFile(MainForm, QStringLiteral("load.pre"));
@@ -345,13 +358,7 @@ class TestPresets : public QObject {
                  {false, nullptr, "1", false, true, 40}};
     // A region and a clock at which the camera can run at the rate.
     const QByteArray saved = Saved();
-    ViewPortRecord before{};
-    GetViewPort(driver.handle, &before);
-    ViewPortRecord small = before;
-    small.SizeX = 640;
-    small.SizeY = 480;
-    small.StartX = small.StartY = 0;
-    UpdateViewPort(driver.handle, &small);
+    ViewPortRecord before = ToSmallRegion(driver);
     // The tests after this one start from the state before it, also when it fails.
     const auto restore = qScopeGuard([&] {
       Load(saved);
@@ -470,13 +477,7 @@ class TestPresets : public QObject {
   // whole. The settings are read back from the camera and the controls.
   void entriesAFileLacksKeepTheirSettings() {
     const DirectDriver driver;
-    ViewPortRecord before{};
-    GetViewPort(driver.handle, &before);
-    ViewPortRecord small = before;
-    small.SizeX = 640;
-    small.SizeY = 480;
-    small.StartX = small.StartY = 0;
-    UpdateViewPort(driver.handle, &small);
+    ViewPortRecord before = ToSmallRegion(driver);
     MainForm->setWindowState(Qt::WindowNoState);
     SetUpState();  // away from the values a field holds before it is read
     const QByteArray a = Saved();
