@@ -162,49 +162,67 @@ TEST_F(CopyDataServerTest, AClientThatNeverReadsIsDisconnected) {
 
 // Sixteen clients held and a seventeenth arrives: it is served, and the
 // client silent for the longest time makes room for it; every other one is
-// still served.
+// still served. Every message marks its client active: the one dropped is the
+// silent one wherever it stands in the order of connection.
 TEST_F(CopyDataServerTest, AClientBeyondTheBoundIsServedInTheLongestSilentOnesPlace) {
   ASSERT_TRUE(server.Listen(name));
   server.SetIdleTimeout(60000);
-  for (int i = 0; i < TCopyDataServer::MaxConnections; ++i) Connect();
-  ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == TCopyDataServer::MaxConnections; }));
-  // All but the first send: the first is now the longest silent.
-  const std::size_t held = clients.size();
-  for (std::size_t i = 1; i < held; ++i)
-    ASSERT_EQ(Exchange(clients[i], Message(96), 1), std::vector<std::int32_t>{2006}) << i;
-  ASSERT_EQ(Exchange(Connect(), Message(96), 1), std::vector<std::int32_t>{2006});
-  EXPECT_TRUE(WaitFor([&] { return ClosedByServer(clients.front()); }));
-  EXPECT_EQ(server.ConnectionCount(), TCopyDataServer::MaxConnections);
-  for (std::size_t i = 1; i < held; ++i) {
-    EXPECT_FALSE(ClosedByServer(clients[i])) << i;
-    EXPECT_EQ(Exchange(clients[i], Message(3), 1), std::vector<std::int32_t>{2006}) << i;
+  for (const std::size_t silent : {std::size_t{0}, std::size_t{4}, std::size_t{15}}) {
+    SCOPED_TRACE(silent);
+    for (int i = 0; i < TCopyDataServer::MaxConnections; ++i) Connect();
+    ASSERT_TRUE(
+        WaitFor([&] { return server.ConnectionCount() == TCopyDataServer::MaxConnections; }));
+    const std::size_t held = clients.size();
+    for (std::size_t i = 0; i < held; ++i) {
+      if (i == silent) continue;
+      ASSERT_EQ(Exchange(clients[i], Message(96), 1), std::vector<std::int32_t>{2006}) << i;
+    }
+    ASSERT_EQ(Exchange(Connect(), Message(96), 1), std::vector<std::int32_t>{2006});
+    EXPECT_TRUE(WaitFor([&] { return ClosedByServer(clients[silent]); }));
+    EXPECT_EQ(server.ConnectionCount(), TCopyDataServer::MaxConnections);
+    for (std::size_t i = 0; i < held; ++i) {
+      if (i == silent) continue;
+      EXPECT_FALSE(ClosedByServer(clients[i])) << i;
+      EXPECT_EQ(Exchange(clients[i], Message(3), 1), std::vector<std::int32_t>{2006}) << i;
+    }
+    for (int fd : clients) ::close(fd);
+    clients.clear();
+    EXPECT_TRUE(WaitFor([&] { return server.ConnectionCount() == 0; }));
   }
-  for (int fd : clients) ::close(fd);
-  clients.clear();
-  EXPECT_TRUE(WaitFor([&] { return server.ConnectionCount() == 0; }));
 }
 
 // Clients that stay silent are dropped past the idle time-out, while a
-// client that keeps sending stays.
+// client that keeps sending stays. The wait runs from a client's connection
+// as well as from a change of the time-out.
 TEST_F(CopyDataServerTest, IdleClientsAreDroppedAndActiveOnesKept) {
   ASSERT_TRUE(server.Listen(name));
-  server.SetIdleTimeout(60000);
-  for (int i = 0; i < TCopyDataServer::MaxConnections; ++i) Connect();
-  ASSERT_TRUE(WaitFor([&] { return server.ConnectionCount() == TCopyDataServer::MaxConnections; }));
-
   constexpr int IdleMs = 1000;
-  server.SetIdleTimeout(IdleMs);
-  const int active = clients.front();
-  // A message every tenth of the time-out, for two and a half time-outs.
-  for (int i = 0; i < 25; ++i) {
-    WaitFor([] { return false; }, IdleMs / 10);
-    ASSERT_EQ(Exchange(active, Message(96), 1), std::vector<std::int32_t>{2006}) << i;
+  for (const bool setBeforeConnecting : {false, true}) {
+    SCOPED_TRACE(setBeforeConnecting ? "time-out set before the clients connect"
+                                     : "time-out set after the clients connected");
+    server.SetIdleTimeout(setBeforeConnecting ? IdleMs : 60000);
+    for (int i = 0; i < TCopyDataServer::MaxConnections; ++i) Connect();
+    // With the short time-out already set, clients may go before all arrive.
+    if (!setBeforeConnecting) {
+      ASSERT_TRUE(
+          WaitFor([&] { return server.ConnectionCount() == TCopyDataServer::MaxConnections; }));
+      server.SetIdleTimeout(IdleMs);
+    }
+    const int active = clients.front();
+    // A message every tenth of the time-out, for two and a half time-outs.
+    for (int i = 0; i < 25; ++i) {
+      WaitFor([] { return false; }, IdleMs / 10);
+      ASSERT_EQ(Exchange(active, Message(96), 1), std::vector<std::int32_t>{2006}) << i;
+    }
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    for (std::size_t i = 1; i < std::size_t{TCopyDataServer::MaxConnections}; ++i)
+      EXPECT_TRUE(ClosedByServer(clients[i])) << i;
+    EXPECT_EQ(Exchange(Connect(), Message(96), 1), std::vector<std::int32_t>{2006});
+    EXPECT_EQ(Exchange(active, Message(96), 1), std::vector<std::int32_t>{2006});
+    for (int fd : clients) ::close(fd);
+    clients.clear();
+    EXPECT_TRUE(WaitFor([&] { return server.ConnectionCount() == 0; }));
   }
-  EXPECT_EQ(server.ConnectionCount(), 1);
-  for (std::size_t i = 1; i < std::size_t{TCopyDataServer::MaxConnections}; ++i)
-    EXPECT_TRUE(ClosedByServer(clients[i])) << i;
-  EXPECT_EQ(Exchange(Connect(), Message(96), 1), std::vector<std::int32_t>{2006});
-  EXPECT_EQ(Exchange(active, Message(96), 1), std::vector<std::int32_t>{2006});
 }
 
 TEST_F(CopyDataServerTest, AFailedAcceptKeepsListening) {

@@ -42,6 +42,7 @@
 #include "imaging/pixelutil.h"
 #include "platform/device.h"
 #include "platform/handle.h"
+#include "platform/tests/NoUnnamedFiles.h"
 
 // Texts in failure messages.
 static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
@@ -341,34 +342,45 @@ TEST_F(RAWCaptureTest, ASlowDiskDropsFramesThatTheFileThenLacks) {
   EXPECT_LE(ExpectFramesInOrder(file, first), static_cast<std::uint64_t>(drops));
 }
 
+// Also where the file system has no unnamed files, so that the file waits
+// for its name under a hidden temporary one: a file without its whole header
+// leaves nothing behind, not even that.
 TEST_F(RAWCaptureTest, FailedWritesEndTheCaptureAndSayWhatWasStored) {
-  for (int failingWrite : {1, 3}) {  // the header; the second block
-    SCOPED_TRACE(failingWrite);
-    int writes = 0;
-    SetRAWCaptureWriter([&writes, failingWrite](int file, const void* data, std::uint64_t size) {
-      if (++writes != failingWrite) return WriteRAWVideoData(file, data, size);
-      WriteRAWVideoData(file, data, size / 2);  // half way, then the disk is full
-      return false;
-    });
-    messages.clear();
-    controller->Captures.Frames2Capture = 1000;  // ends earlier, by the failure
-    controller->SaveRAWVideo();
-    // A file without its whole header is removed; otherwise the torn block
-    // is cut off and the file ends with the last whole block.
-    EXPECT_EQ(QFile::exists(FileName(controller->Captures.RAWCounter)), failingWrite != 1);
-    const RAWFile file(FileName(controller->Captures.RAWCounter));
-    const std::size_t stored = failingWrite == 1 ? 0 : FramesPerBlock;
-    EXPECT_EQ(file.records.size(), stored);
-    // Without a file, the message names the folder, not a file that is not there.
-    EXPECT_EQ(messages,
-              QStringList{
-                  failingWrite == 1
-                      ? "ERROR!: Cannot write file in : " + folder.path() + "\n0 frames stored."
-                      : "ERROR!: Cannot write file : " + FileName(controller->Captures.RAWCounter) +
-                            "\n" + QString::number(stored) + " frames stored."});
-    EXPECT_LT(FinalCounters().first, 1000);
-    EXPECT_FALSE(controller->Captures.CaptureRunning);
+  for (const bool unnamed : {true, false}) {
+    NoUnnamedFiles = !unnamed;
+    for (int failingWrite : {1, 3}) {  // the header; the second block
+      SCOPED_TRACE(testing::Message() << (unnamed ? "unnamed files, " : "a temporary name, ")
+                                      << "write " << failingWrite << " fails");
+      int writes = 0;
+      SetRAWCaptureWriter([&writes, failingWrite](int file, const void* data, std::uint64_t size) {
+        if (++writes != failingWrite) return WriteRAWVideoData(file, data, size);
+        WriteRAWVideoData(file, data, size / 2);  // half way, then the disk is full
+        return false;
+      });
+      messages.clear();
+      controller->Captures.Frames2Capture = 1000;  // ends earlier, by the failure
+      controller->SaveRAWVideo();
+      // A file without its whole header is removed; otherwise the torn block
+      // is cut off and the file ends with the last whole block.
+      const QString name = FileName(controller->Captures.RAWCounter);
+      const QStringList entries =
+          QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+      EXPECT_EQ(entries, failingWrite == 1 ? QStringList() : QStringList{name.section(u'/', -1)});
+      const RAWFile file(name);
+      const std::size_t stored = failingWrite == 1 ? 0 : FramesPerBlock;
+      EXPECT_EQ(file.records.size(), stored);
+      // Without a file, the message names the folder, not a file that is not there.
+      EXPECT_EQ(messages,
+                QStringList{failingWrite == 1 ? "ERROR!: Cannot write file in : " + folder.path() +
+                                                    "\n0 frames stored."
+                                              : "ERROR!: Cannot write file : " + name + "\n" +
+                                                    QString::number(stored) + " frames stored."});
+      EXPECT_LT(FinalCounters().first, 1000);
+      EXPECT_FALSE(controller->Captures.CaptureRunning);
+      for (const QString& entry : entries) QFile::remove(folder.filePath(entry));
+    }
   }
+  NoUnnamedFiles = false;
 }
 
 // A name taken by someone else while the header is written: the file takes

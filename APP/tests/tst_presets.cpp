@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -192,6 +194,19 @@ struct StartUpDialog {
   }
 };
 
+// The camera's region set to 640 x 480 at the top left; returns the region
+// it had.
+ViewPortRecord ToSmallRegion(const DirectDriver& driver) {
+  ViewPortRecord before{};
+  GetViewPort(driver.handle, &before);
+  ViewPortRecord small = before;
+  small.SizeX = 640;
+  small.SizeY = 480;
+  small.StartX = small.StartY = 0;
+  UpdateViewPort(driver.handle, &small);
+  return before;
+}
+
 TPresetLoad Load(const QByteArray& bytes) {
   WriteAll(QStringLiteral("load.pre"), bytes);
   return LoadPresetFile(MainForm, QStringLiteral("load.pre"));
@@ -324,6 +339,53 @@ class TestPresets : public QObject {
     UpdateViewPort(driver.handle, &full);
   }
 
+  // A flag is on only for the integer 1. The rate is set with the high-speed
+  // mode off, whatever mode the camera was in, and the mode then goes as
+  // the file says (or stays as it was): with the mode on the camera reports
+  // half the rate the file holds.
+  void flagsAndTheRateAreAppliedAsTheFileSays() {
+    const DirectDriver driver;
+    const struct {
+      bool highSpeedBefore;
+      const char* sdram;  // nullptr: the entry is left out
+      const char* gamma;
+      bool highSpeedAfter;
+      bool gammaAfter;
+      double rate;  // the rate the camera then reports
+    } cases[] = {{false, "1", "1", true, true, 20},     {true, "1", "2", true, false, 20},
+                 {true, "0", "1", false, true, 40},     {true, nullptr, "-1", true, false, 20},
+                 {false, "2", "1", false, true, 40},    {true, "-1", "0", false, false, 40},
+                 {false, nullptr, "1", false, true, 40}};
+    // A region and a clock at which the camera can run at the rate.
+    const QByteArray saved = Saved();
+    ViewPortRecord before = ToSmallRegion(driver);
+    // The tests after this one start from the state before it, also when it fails.
+    const auto restore = qScopeGuard([&] {
+      Load(saved);
+      UpdateViewPort(driver.handle, &before);
+    });
+    const QByteArray base = WithEntry(WithEntry(Saved(), "FrameRate", "40"), "Frequency", "6");
+    for (const auto& c : cases) {
+      const QString trace = QStringLiteral("high speed %1, SDRAM=%2, Gamma=%3")
+                                .arg(c.highSpeedBefore)
+                                .arg(c.sdram != nullptr ? c.sdram : "(none)")
+                                .arg(c.gamma);
+      SettingsForm->cbGammaCorrection->setChecked(!c.gammaAfter);
+      SettingsForm->cbSDRAM->setChecked(c.highSpeedBefore);
+      QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{c.highSpeedBefore});
+      QCOMPARE(Load(WithEntry(WithEntry(base, "SDRAM", c.sdram), "Gamma", c.gamma)),
+               TPresetLoad::Loaded);
+      const auto state = [&] {
+        return std::tuple{trace, driver.Read(GetSDRAMStatus), SettingsForm->cbSDRAM->isChecked(),
+                          SettingsForm->cbGammaCorrection->isChecked(),
+                          QString::asprintf("%.3f", driver.Rate())};
+      };
+      QCOMPARE(state(), (std::tuple{trace, DWORD{c.highSpeedAfter}, c.highSpeedAfter, c.gammaAfter,
+                                    QString::asprintf("%.3f", c.rate)}));
+    }
+    QVERIFY(messages_.isEmpty());
+  }
+
   // Numbers of their kind outside what the program uses: zoom codes outside
   // -4 ... 5 give 100 %, a gain beyond the track bar reaches the camera as
   // the track bar's end, unsigned fields take the whole 32-bit range.
@@ -415,13 +477,7 @@ class TestPresets : public QObject {
   // whole. The settings are read back from the camera and the controls.
   void entriesAFileLacksKeepTheirSettings() {
     const DirectDriver driver;
-    ViewPortRecord before{};
-    GetViewPort(driver.handle, &before);
-    ViewPortRecord small = before;
-    small.SizeX = 640;
-    small.SizeY = 480;
-    small.StartX = small.StartY = 0;
-    UpdateViewPort(driver.handle, &small);
+    ViewPortRecord before = ToSmallRegion(driver);
     MainForm->setWindowState(Qt::WindowNoState);
     SetUpState();  // away from the values a field holds before it is read
     const QByteArray a = Saved();

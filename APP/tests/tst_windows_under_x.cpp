@@ -42,7 +42,7 @@ QWidget* Settings() { return SettingsForm; }
 // A message box holding the keys.
 bool BoxSays(const QString& text) {
   const QMessageBox* box = ModalBox<QMessageBox>();
-  return box != nullptr && QApplication::activeWindow() == box && box->text().contains(text);
+  return box != nullptr && HoldsKeys(box) && box->text().contains(text);
 }
 
 std::vector<TStep> PresetSaved(const QString& typed) {
@@ -60,10 +60,10 @@ std::vector<TStep> PresetSaved(const QString& typed) {
       {"replace-confirmed", [] { Key("alt+y"); },
        [typed] { return BoxSays(QStringLiteral("Stored OK")) && QFileInfo(typed).size() > 0; }},
       {"stored-message-closed", [] { Key("Return"); },
-       [] { return QApplication::activeWindow() == MainForm && NoPopupShown(); }},
+       [] { return HoldsKeys(MainForm) && NoPopupShown(); }},
       {"next-key-reaches-main", [] { Key("h"); }, [] { return InSight(HistogramFormRGB); }},
       {"histogram-closed", [] { Key("Escape"); },
-       [] { return !HistogramFormRGB->isVisible() && QApplication::activeWindow() == MainForm; }},
+       [] { return !HistogramFormRGB->isVisible() && HoldsKeys(MainForm); }},
   };
 }
 
@@ -81,9 +81,10 @@ std::vector<TStep> WindowsInSight() {
       {"cancelled-message", Main, nullptr, ModalBox<QMessageBox>, "Return"},
   };
   std::vector<TStep> steps = WindowTable(OrdersOfUse(Main, Settings), windows);
-  // Both histogram windows stay shown after the table.
+  // Both histogram windows stay shown after the table, where the window
+  // manager placed them.
   steps.push_back({"histograms-side-by-side", nullptr, [] {
-                     return HistogramFormRAW->isVisible() &&
+                     return Managed(HistogramFormRAW) && Managed(HistogramFormRGB) &&
                             !HistogramFormRGB->frameGeometry().intersects(
                                 HistogramFormRAW->frameGeometry());
                    }});
@@ -107,7 +108,7 @@ std::vector<TStep> DialogKeys(TKeyReleases& keys) {
          SettingsForm->eFrames->setFocus();
          SettingsForm->eFrames->selectAll();
        },
-       [] { return QApplication::activeWindow() == SettingsForm; }},
+       [] { return HoldsKeys(SettingsForm); }},
       {"settings-stays-on-esc",
        [&keys] {
          mark = keys.escapes;

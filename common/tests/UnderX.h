@@ -71,6 +71,27 @@ inline std::vector<WId> Stacking() {
   return windows;
 }
 
+// The window manager manages the window: it is shown and listed in the
+// stacking. Before that, a request to activate it is lost.
+inline bool Managed(const QWidget* window) {
+  if (window == nullptr || !window->isVisible()) return false;
+  const std::vector<WId> windows = Stacking();
+  return std::find(windows.begin(), windows.end(), window->winId()) != windows.end();
+}
+
+// The window that has the X server's input focus, which the keys typed now
+// reach (0: none of the program's windows).
+inline WId InputFocus() {
+  return Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).trimmed().toULongLong();
+}
+
+// The window holds the keyboard: the program takes it as its active window,
+// and the X server sends it the keys typed now.
+inline bool HoldsKeys(const QWidget* window) {
+  return window != nullptr && QApplication::activeWindow() == window &&
+         InputFocus() == window->winId();
+}
+
 // Above every other shown window of the program (its pop-up lists and tool
 // tips aside) in the window manager's stacking.
 inline bool AboveAllOthers(QWidget* window) {
@@ -91,9 +112,7 @@ inline bool AboveAllOthers(QWidget* window) {
 }
 
 // Where the user sees it, holding the keyboard.
-inline bool InSight(QWidget* window) {
-  return window != nullptr && QApplication::activeWindow() == window && AboveAllOthers(window);
-}
+inline bool InSight(QWidget* window) { return HoldsKeys(window) && AboveAllOthers(window); }
 
 // No list of the program is shown (a completion list left behind takes the
 // next key).
@@ -130,8 +149,9 @@ class TKeyReleases : public QObject {
 
 struct TStep {
   std::string name;
-  std::function<void()> action;  // runs once
-  std::function<bool()> done;    // polled until true
+  std::function<void()> action;           // runs once, once ready
+  std::function<bool()> done;             // polled until true
+  std::function<bool()> ready = nullptr;  // polled until true before the action (none: at once)
 };
 
 // Runs the steps one after another from a timer. A step that is not done
@@ -156,23 +176,36 @@ class TScript : public QObject {
   void RunStep(const TStep& step) {
     if (!started_) {
       started_ = true;
+      acted_ = false;
       deadline_ = QDeadlineTimer(15000);
+    }
+    if (!acted_ && (step.ready == nullptr || step.ready())) {
+      acted_ = true;
       if (step.action) step.action();
     }
-    if (step.done == nullptr || step.done()) {
+    if (acted_ && (step.done == nullptr || step.done())) {
       std::printf("%s ok\n", step.name.c_str());
       ++next_;
       started_ = false;
     } else if (deadline_.hasExpired()) {
-      std::printf("%s FAILED active=%s modal=%s\n", step.name.c_str(),
-                  qPrintable(Name(QApplication::activeWindow())),
-                  qPrintable(Name(QApplication::activeModalWidget())));
+      std::printf("%s FAILED %sactive=%s modal=%s focus=%s\n", step.name.c_str(),
+                  acted_ ? "" : "not ready ", qPrintable(Name(QApplication::activeWindow())),
+                  qPrintable(Name(QApplication::activeModalWidget())), qPrintable(FocusName()));
       next_ = steps_.size();
     } else {
       return;
     }
     std::fflush(stdout);
     if (next_ == steps_.size()) Finish();
+  }
+
+  // The program's window with the X input focus, or the focus's window id.
+  static QString FocusName() {
+    const WId focus = InputFocus();
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->testAttribute(Qt::WA_WState_Created) && window->winId() == focus)
+        return Name(window);
+    return QString::number(focus, 16);
   }
 
   static QString Name(const QWidget* w) {
@@ -192,6 +225,7 @@ class TScript : public QObject {
   std::function<void()> finish_;
   std::size_t next_ = 0;
   bool started_ = false;
+  bool acted_ = false;  // the step's action has run
   bool busy_ = false;
   QDeadlineTimer deadline_;
   QTimer timer_;
@@ -218,10 +252,11 @@ struct TOrder {
   std::vector<TStep> steps;
 };
 
-// The window given has the keyboard.
+// The window given has the keyboard: activated once the window manager
+// manages it.
 inline TStep ActiveStep(const std::string& name, const std::function<QWidget*()>& window) {
-  return {name, [window] { Activate(window()); },
-          [window] { return QApplication::activeWindow() == window(); }};
+  return {name, [window] { Activate(window()); }, [window] { return HoldsKeys(window()); },
+          [window] { return Managed(window()); }};
 }
 
 // The orders of use a window must open in sight in, with the settings
@@ -231,8 +266,7 @@ inline TStep ActiveStep(const std::string& name, const std::function<QWidget*()>
 inline std::vector<TOrder> OrdersOfUse(const std::function<QWidget*()>& main,
                                        const std::function<QWidget*()>& settings) {
   const auto opened = [settings](const std::string& name) {
-    return TStep{name, [] { Key("alt+s"); },
-                 [settings] { return QApplication::activeWindow() == settings(); }};
+    return TStep{name, [] { Key("alt+s"); }, [settings] { return HoldsKeys(settings()); }};
   };
   const auto minimise = [main] {
     Run(QStringLiteral("xdotool"),
@@ -249,7 +283,7 @@ inline std::vector<TOrder> OrdersOfUse(const std::function<QWidget*()>& main,
       {"restored",
        {{"restored/main-minimised", minimise, [main] { return main()->isMinimized(); }},
         {"restored/main-restored", [main] { Activate(main()); },
-         [main] { return !main()->isMinimized() && QApplication::activeWindow() == main(); }}}},
+         [main] { return !main()->isMinimized() && HoldsKeys(main()); }}}},
   };
 }
 
@@ -270,7 +304,7 @@ inline std::vector<TStep> WindowTable(const std::vector<TOrder>& orders,
                        [c] {
                          const QWidget* window = c.window();
                          return (window == nullptr || !window->isVisible()) && NoPopupShown() &&
-                                (c.closeLeadsOn || QApplication::activeWindow() == c.opener());
+                                (c.closeLeadsOn || HoldsKeys(c.opener()));
                        }});
       if (c.staysShown) steps.push_back({name + "-shown-again", c.open, opened.done});
     }
@@ -278,7 +312,9 @@ inline std::vector<TStep> WindowTable(const std::vector<TOrder>& orders,
   return steps;
 }
 
-// Starts the window manager and waits until it manages the screen.
+// Starts the window manager and waits until it manages the screen: it
+// announces itself before it has set up the desktop it places windows on
+// (the work area), and only then takes the windows shown.
 inline pid_t StartWindowManager() {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -290,7 +326,8 @@ inline pid_t StartWindowManager() {
   }
   // No application object exists yet: the check runs through the shell.
   for (int i = 0; i < 400; ++i) {
-    if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
+    if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && "
+                    "xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='") == 0)
       break;
     usleep(50000);
   }

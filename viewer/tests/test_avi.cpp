@@ -60,6 +60,41 @@ QByteArray Decoded(const QString& avi) {
                   QStringLiteral("bgr24"), QStringLiteral("-")});
 }
 
+// The process's file-size limit, once the writer begins its file number
+// `part` (from 0 on), drops to `bytes`: the parts before it are made whole,
+// as on a disk that fills up while a later part is written. SIGXFSZ is
+// ignored, so that the write fails instead.
+class LaterPartFileLimit {
+ public:
+  LaterPartFileLimit(int part, rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    created_ = 0;
+    part_ = part;
+    bytes_ = bytes;
+    platform::SetAVIWriterStepHook([](platform::AVIWriterStep step) {
+      if (step != platform::AVIWriterStep::Created || created_++ != part_) return;
+      rlimit small{};
+      getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = bytes_;
+      setrlimit(RLIMIT_FSIZE, &small);
+    });
+  }
+  ~LaterPartFileLimit() {
+    platform::SetAVIWriterStepHook(nullptr);
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  LaterPartFileLimit(const LaterPartFileLimit&) = delete;
+  LaterPartFileLimit& operator=(const LaterPartFileLimit&) = delete;
+
+ private:
+  static inline int created_ = 0;
+  static inline int part_ = 0;
+  static inline rlim_t bytes_ = 0;
+  rlimit saved_{};
+  void (*previous_)(int);
+};
+
 class AVITest : public ViewerTest {
  protected:
   void SetUp() override {
@@ -328,6 +363,49 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     EXPECT_EQ(avi.frames, c.frames);
     EXPECT_EQ(avi.indexed, c.indexed);
     EXPECT_EQ(avi.trailingBytes, 0u);
+  }
+}
+
+// A disk that fills up while the second or the third part is written: the
+// message counts the frames the failing part keeps and those of every part
+// before it, which stay whole.
+TEST_F(AVITest, AFullDiskInALaterPartCountsTheFramesOfEveryEarlierPart) {
+  const QString raw = Work(QStringLiteral("seven.raw"));
+  WriteRAWFile(raw, MakeHeader(1, 16, 4),
+               std::vector<TRecordSpec>(7, Record(std::vector<std::uint8_t>(64, 50))));
+  form->Session.SetDebayerMode(4);
+  // Parts of two 16 x 4 colour frames (242 + 2 x (8 + 192) + 8 + 2 x 16 bytes).
+  form->Session.Writer.SizeLimit = 700;
+  const struct {
+    int part;      // the part being written when the disk is full
+    rlim_t limit;  // its room: its header, and no frame or one
+    std::uint32_t kept;
+  } cases[] = {{1, 242 + 100, 0}, {1, 242 + 200 + 100, 1}, {2, 242 + 100, 0}, {2, 242 + 300, 1}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "part " << c.part << ", limit " << c.limit);
+    QString text;
+    {
+      const LaterPartFileLimit full(c.part, c.limit);
+      text = Convert(raw);
+    }
+    const QString earlier =
+        QStringLiteral("\n%1 frames stored in the %2 parts before it.").arg(2 * c.part).arg(c.part);
+    EXPECT_EQ(text, c.kept == 0 ? QStringLiteral("Error|Error make AVI file:") +
+                                      Part(number, c.part) + earlier
+                                : QStringLiteral("Error|Error write file:") + Part(number, c.part) +
+                                      QStringLiteral("\n%1 frames stored.").arg(c.kept) + earlier);
+    for (int part = 0; part < c.part; ++part) {
+      const StrictAVI avi = ReadStrictAVI(Part(number, part).toStdString());
+      EXPECT_TRUE(avi.Ok() && avi.indexed && avi.frames == 2) << part << ": " << avi.error;
+    }
+    EXPECT_EQ(QFile::exists(Part(number, c.part)), c.kept > 0);
+    if (c.kept > 0) {
+      const StrictAVI avi = ReadStrictAVI(Part(number, c.part).toStdString());
+      EXPECT_TRUE(avi.Ok() && avi.frames == c.kept) << avi.error;
+    }
+    EXPECT_FALSE(QFile::exists(Part(number, c.part + 1)));
+    ++number;
   }
 }
 
