@@ -59,10 +59,7 @@ class SessionTest : public ::testing::Test {
     WriteRAWFile(path, header, records);
     return path;
   }
-  void Open(const QString& path) {
-    session.FileName = path;
-    session.OpenRAWFile();
-  }
+  void Open(const QString& path) { session.OpenRAWFile(path); }
 
   QTemporaryDir dir;
   RecordingView view;
@@ -146,12 +143,12 @@ TEST_F(SessionTest, DamagedFilesAreReportedAndNeverDrawnPastTheirRecords) {
     RecordingView fresh;
     TViewerSession s(fresh);
     s.Create(dir.path());
-    s.FileName = c.make();
+    const QString name = c.make();
     auto expand = [&](QStringList list) {
-      for (QString& line : list) line = line.arg(s.FileName);
+      for (QString& line : list) line = line.arg(name);
       return list;
     };
-    s.OpenRAWFile();
+    s.OpenRAWFile(name);
     EXPECT_EQ(fresh.Take(), expand(c.open));
     s.NextFrame();
     EXPECT_EQ(fresh.Take(), expand(c.first));
@@ -198,7 +195,7 @@ TEST_F(SessionTest, StepsHandTheViewEachRecordAtTheZoomedSize) {
     EXPECT_EQ(view.status, QString::fromLatin1(step.status));
   }
   EXPECT_EQ(view.Take(),
-            (QStringList{"Changed|none", "Enable|" + session.FileName, "Changed|open"}));
+            (QStringList{"Changed|none", "Enable|" + session.FileName(), "Changed|open"}));
 }
 
 // A conversion driven without a window: what it tells the view, the parts it
@@ -232,8 +229,8 @@ TEST_F(SessionTest, ConversionsReportHowTheyEndedAndRewind) {
     session.NextFrame();  // the conversion starts at record 1 whatever is shown
     view.Take();
     view.pictures.clear();
-    session.WorkDir = c.workDir;
-    session.AVICounter = 0;
+    session.SetWorkDir(c.workDir);
+    session.SetAVICounter(0);
     view.status = QStringLiteral("Frame:2");
     ConvertToAVI(session);
     EXPECT_EQ(view.Take(), c.calls);
@@ -242,10 +239,9 @@ TEST_F(SessionTest, ConversionsReportHowTheyEndedAndRewind) {
       EXPECT_EQ(view.pictures[k].bytes, Filled(16 * 8, std::uint8_t(k + 1)));
     EXPECT_EQ(QFile::exists(c.workDir + QStringLiteral("VIDEO_0000-PART-0000.AVI")), c.partMade);
     EXPECT_TRUE(view.status.isEmpty());
-    EXPECT_FALSE(session.AVIRecording);
     EXPECT_FALSE(session.Converting());
     // Back at record 1 either way.
-    EXPECT_EQ(session.FrameCounter, 1);
+    EXPECT_EQ(session.FrameCounter(), 1);
   }
 }
 
@@ -286,12 +282,12 @@ TEST_F(SessionTest, ExportsOfFramesNotDrawnSayWhyAndWriteNothing) {
     ASSERT_TRUE(QDir().mkpath(out));
     Open(Write(QStringLiteral("case%1.raw").arg(n), MakeHeader(c.status, c.width, c.height),
                {{c.recordBytes, Filled(c.recordBytes, 0x5a)}}));
-    session.WorkDir = out;
+    session.SetWorkDir(out);
     session.SetDebayerMode(c.mode);
     session.NextFrame();
     view.Take();
     const QStringList said =
-        c.error.isEmpty() ? QStringList() : QStringList{"Error|" + c.error.arg(session.FileName)};
+        c.error.isEmpty() ? QStringList() : QStringList{"Error|" + c.error.arg(session.FileName())};
 
     session.SaveFrame();
     EXPECT_EQ(view.Take(), said) << "Save Frame";
@@ -320,20 +316,20 @@ TEST_F(SessionTest, PlaybackPaintsEveryRecordThroughTheView) {
   std::vector<TRecordSpec> records;
   for (int k = 1; k <= 5; ++k) records.push_back(Record(Filled(16 * 8, std::uint8_t(k))));
   Open(Write(QStringLiteral("five.raw"), MakeHeader(1, 16, 8), records));
-  session.VideoLoop = false;
+  session.SetVideoLoop(false);
   session.StartPlayback();
   const QDeadlineTimer deadline(10000);
   while (session.PlaybackRunning() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_FALSE(session.PlaybackRunning());
-  EXPECT_EQ(session.Player, nullptr);
+  EXPECT_EQ(session.Player(), nullptr);
   ASSERT_EQ(view.pictures.size(), 5u);
   for (std::size_t k = 0; k < 5; ++k)
     EXPECT_EQ(view.pictures[k].bytes, Filled(16 * 8, std::uint8_t(k + 1)));
   EXPECT_EQ(view.status, QStringLiteral("Frame:5"));
   // The end of the file ends playback silently.
   EXPECT_EQ(view.Take(),
-            (QStringList{"Changed|none", "Enable|" + session.FileName, "Changed|open"}));
+            (QStringList{"Changed|none", "Enable|" + session.FileName(), "Changed|open"}));
 }
 
 }  // namespace
