@@ -77,7 +77,9 @@ bool WriteFile(int fd, const std::uint8_t* data, std::size_t size) {
 void Render(TRenderPipeline& pipeline, const RAWVideoHeader& h, std::uint32_t bytes,
             std::int32_t mode) {
   pipeline.Request(TRenderRequest::Copy);
-  pipeline.Render({h.StreamStatus, pipeline.FrameBuffer(), bytes, h.Width, h.Height}, mode);
+  const TRenderInput input{static_cast<std::uint32_t>(h.StreamStatus), pipeline.FrameBuffer(),
+                           bytes, h.Width, h.Height};
+  pipeline.Render(input, mode);
   pipeline.ResetRequests();
 }
 

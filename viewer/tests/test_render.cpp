@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "common/Zoom.h"
+#include "imaging/streamformat.h"
+#include "viewer/CurveTables.h"
 #include "viewer/RenderSteps.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -187,6 +189,35 @@ TEST_F(RenderTest, RAWWhiteBalanceBuildsBothTableSets) {
   const std::uint16_t before = form->Session.RAWTable(12, 2)[1000];
   form->Session.WhiteBalanceRAW(dark.data(), 16, 4, 12);
   EXPECT_EQ(form->Session.RAWTable(12, 2)[1000], before);
+}
+
+// The RAW tables come in one set per depth a stream format unpacks to,
+// each table as long as its depth has values: identity at start, each
+// channel its own curve; an 8-bit frame has none.
+TEST_F(RenderTest, RAWTablesOfEveryWideDepthFollowTheirChannelsCurves) {
+  const std::int32_t curves[3][3] = {{40, 0, 0}, {0, -30, 0}, {0, 0, 90}};  // red, green, blue
+  std::vector<int> depths;
+  for (const StreamFormatInfo& format : StreamFormats)
+    if (format.unpack != nullptr) depths.push_back(format.bitsPerSample);
+  ASSERT_FALSE(depths.empty());
+  for (int bits : depths)
+    for (int c = 0; c < 3; ++c) {
+      const std::span<const std::uint16_t> table = form->Session.RAWTable(bits, c);
+      ASSERT_EQ(table.size(), std::size_t{1} << bits) << bits;
+      for (std::size_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i) << bits;
+    }
+  EXPECT_TRUE(form->Session.RAWTable(8, 0).empty());
+  form->Session.SetRGBCurves(curves[0][0], curves[0][1], curves[0][2], curves[1][0], curves[1][1],
+                             curves[1][2], curves[2][0], curves[2][1], curves[2][2]);
+  for (int bits : depths)
+    for (int c = 0; c < 3; ++c) {
+      std::vector<std::uint16_t> want(std::size_t{1} << bits);
+      BuildCurveTable16(curves[c][0], curves[c][1], curves[c][2], want.data(),
+                        static_cast<std::int32_t>(want.size()));
+      const std::span<const std::uint16_t> table = form->Session.RAWTable(bits, c);
+      EXPECT_TRUE(std::equal(table.begin(), table.end(), want.begin(), want.end()))
+          << bits << " bits, channel " << c;
+    }
 }
 
 TEST_F(RenderTest, RAWWhiteBalanceWaitsForAWideFrame) {

@@ -198,6 +198,50 @@ TEST_F(SessionTest, StepsHandTheViewEachRecordAtTheZoomedSize) {
             (QStringList{"Changed|none", "Enable|" + session.FileName(), "Changed|open"}));
 }
 
+// What a conversion writes after a render: the picture the pipeline kept
+// is the one the view was handed, its header's size is the picture's own
+// (a grey copy served by the same render widens Image24 only), and a render
+// that draws nothing says so.
+TEST_F(SessionTest, TheDrawnPictureStaysInThePipelineAsTheViewGotIt) {
+  std::vector<std::uint8_t> samples(16 * 8);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 3);
+  Open(Write(QStringLiteral("one.raw"), MakeHeader(1, 16, 8), {Record(samples)}));
+  ASSERT_TRUE(session.ReadNextFrame());
+  const struct {
+    std::int32_t mode;
+    bool copy;
+    std::int32_t width, height, bits;
+  } cases[] = {{DEBAYER_MONO, false, 16, 8, 8},
+               {DEBAYER_MONO, true, 16, 8, 8},
+               {DEBAYER_BILINEAR, false, 16, 8, 24},
+               {DEBAYER_BILINEAR, true, 16, 8, 24},
+               {DEBAYER_PREVIEW, false, 8, 4, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.copy ? " copied" : ""));
+    session.SetDebayerMode(c.mode);
+    view.pictures.clear();
+    if (c.copy)
+      session.CopyFrame();
+    else
+      ASSERT_TRUE(session.RenderFrame());
+    ASSERT_EQ(view.pictures.size(), 1u);
+    const TRenderFrame& drawn = session.Pipeline().DrawnFrame();
+    const std::uint32_t size = session.Pipeline().BitmapInfo().bmiHeader.biSizeImage;
+    EXPECT_EQ(size, std::uint32_t(c.width * c.height * c.bits / 8));
+    EXPECT_EQ(std::vector<std::uint8_t>(drawn.picture, drawn.picture + size),
+              view.pictures.front().bytes);
+    EXPECT_EQ(drawn.width, c.width);
+    EXPECT_EQ(drawn.height, c.height);
+    EXPECT_EQ(drawn.pictureBits, c.bits);
+  }
+  // Bilinear demosaicing refuses a frame of two lines: nothing new is drawn.
+  Open(Write(QStringLiteral("flat.raw"), MakeHeader(1, 16, 2), {Record(Filled(32, 1))}));
+  ASSERT_TRUE(session.ReadNextFrame());
+  session.SetDebayerMode(DEBAYER_BILINEAR);
+  EXPECT_FALSE(session.RenderFrame());
+  view.Take();
+}
+
 // A conversion driven without a window: what it tells the view, the parts it
 // leaves and where it leaves the file.
 TEST_F(SessionTest, ConversionsReportHowTheyEndedAndRewind) {
