@@ -5,6 +5,7 @@
 #include "common/Format.h"
 #include "common/GuiSync.h"
 #include "common/RenderCore.h"
+#include "common/RenderPipeline.h"
 #include "imaging.h"
 #include "viewer/ViewerSession.h"
 
@@ -13,14 +14,24 @@ namespace {
 // One conversion: the parts it makes and how far it got.
 class TAVIConversion {
  public:
-  explicit TAVIConversion(TViewerSession& session) : s_(session) {}
+  TAVIConversion(TViewerSession& session, std::uint64_t partLimit) : s_(session) {
+    Writer.SizeLimit = partLimit;
+  }
   enum class TEnd { Done, Failed, Closed };
 
   bool Begin();
   TEnd ConvertRecords();
   void End(TEnd end);
 
+  // The part being written.
+  AVIWriter Writer;
+
  private:
+  // Whether a part is open for the next frame (a failed write closed it).
+  bool AVIRecording() const { return Writer.IsOpen(); }
+  // Renders the current record; its picture, when one was drawn, is the
+  // part's next frame. Whether the frame was written.
+  bool RenderAndWrite();
   // The header decodes and gives a picture that the mode's demosaic makes.
   bool HeaderRenders() const;
   bool OpenPart();
@@ -33,7 +44,8 @@ class TAVIConversion {
   QString EarlierPartsText() const;
 
   TViewerSession& s_;
-  QString prefix_;  // WorkDir + "VIDEO_"
+  RAWVideoHeader header_{};  // the file's, as the conversion began
+  QString prefix_;           // WorkDir + "VIDEO_"
   std::int32_t number_ = 0;
   std::int32_t part_ = 0;
   QString first_;    // part 0's name, which the completion message names
@@ -48,60 +60,70 @@ class TAVIConversion {
 };
 
 bool TAVIConversion::Begin() {
-  s_.EnsureWorkDirSlash();
-  prefix_ = s_.WorkDir + QStringLiteral("VIDEO_");
+  prefix_ = s_.WorkDir() + QStringLiteral("VIDEO_");
   // A number none of whose parts exists: no part of an earlier file is replaced.
-  const TFreeName free = NextFreeAVIFileName(prefix_, s_.AVICounter);
+  const TFreeName free = s_.FreeAVIName(prefix_);
   if (!free.Found()) {
     error_ = free.why;
     return false;
   }
   first_ = free.name;
-  number_ = s_.AVICounter;
+  number_ = s_.AVICounter();
   if (!s_.RewindRAWFile()) {
     // A lost header has been reported by its read (and the file closed).
-    if (s_.FileOpen()) error_ = QStringLiteral("Error read file:") + s_.FileName;
+    if (s_.FileOpen()) error_ = QStringLiteral("Error read file:") + s_.FileName();
     return false;
   }
-  bits_ = s_.CurrentDebayerMode == DEBAYER_MONO ? 8 : 24;
-  width_ = PictureExtent(s_.CurrentDebayerMode, s_.Header.Width);
-  height_ = PictureExtent(s_.CurrentDebayerMode, s_.Header.Height);
-  frameRate_ = s_.Header.FrameRate;
+  header_ = s_.Header();
+  const std::int32_t mode = s_.CurrentDebayerMode();
+  bits_ = mode == DEBAYER_MONO ? 8 : 24;
+  width_ = PictureExtent(mode, header_.Width);
+  height_ = PictureExtent(mode, header_.Height);
+  frameRate_ = header_.FrameRate;
   // A header that renders nothing makes no file: the fault is in the RAW
   // file, and the text names it rather than a part never tried.
   if (!HeaderRenders()) {
-    error_ = QStringLiteral("Error RAW header:") + s_.FileName;
+    error_ = QStringLiteral("Error RAW header:") + s_.FileName();
     return false;
   }
   return OpenPart();
 }
 
 bool TAVIConversion::HeaderRenders() const {
-  if (!StreamFormatDecodes(s_.Header.StreamStatus) || width_ <= 0 || height_ <= 0) return false;
-  if (s_.CurrentDebayerMode == DEBAYER_MONO) return true;
+  const std::int32_t mode = s_.CurrentDebayerMode();
+  if (!StreamFormatDecodes(header_.StreamStatus) || width_ <= 0 || height_ <= 0) return false;
+  if (mode == DEBAYER_MONO) return true;
   // The demosaic member alone knows the sizes it refuses; asked with the
   // render's own buffers (the header fits them), whose image the first
   // render replaces.
-  return Debayer8Member(s_.CurrentDebayerMode, DEBAYER_8TO24, BAYER_GBRG)(
-             s_.Pixels8.get(), s_.Header.Width, s_.Header.Height, s_.Image24.get()) != 0;
+  return Debayer8Member(mode, DEBAYER_8TO24, BAYER_GBRG)(s_.Pixels8(), header_.Width,
+                                                         header_.Height, s_.Image24()) != 0;
 }
 
 bool TAVIConversion::OpenPart() {
   current_ = AVIPartFileName(prefix_, number_, part_, QStringLiteral(".AVI"));
-  if (!s_.Writer.Open(current_, width_, height_, bits_, frameRate_, 0)) {
+  if (!Writer.Open(current_, width_, height_, bits_, frameRate_, 0)) {
     error_ = QStringLiteral("Error make AVI file:") + current_;
     return false;
   }
-  s_.AVIRecording = true;
   return true;
+}
+
+// Only the conversion's own renders write a frame: a paint, a setting
+// change or a copy meanwhile draws the same record and writes nothing.
+bool TAVIConversion::RenderAndWrite() {
+  if (!s_.RenderFrame()) return false;
+  const TRenderPipeline& pipeline = s_.Pipeline();
+  return Writer.WriteFrame(pipeline.DrawnFrame().picture,
+                           pipeline.BitmapInfo().bmiHeader.biSizeImage);
 }
 
 TAVIConversion::TEnd TAVIConversion::ConvertRecords() {
   for (;;) {
-    if (!s_.RenderAVIFrame()) {
+    if (!RenderAndWrite()) {
       // A failed write closed the part; a render that drew nothing new left it open.
       error_ =
-          s_.Writer.IsOpen() ? QStringLiteral("Error make AVI file:") + current_ : WriteErrorText();
+          AVIRecording() ? QStringLiteral("Error make AVI file:") + current_ : WriteErrorText();
       return TEnd::Failed;
     }
     QCoreApplication::processEvents();
@@ -113,12 +135,12 @@ TAVIConversion::TEnd TAVIConversion::ConvertRecords() {
       badRecord_ = true;  // told once the part is closed, with the frames it keeps
       return TEnd::Failed;
     }
-    if (!s_.Writer.NextFrameFits()) {
-      if (!s_.Writer.Close()) {
+    if (!Writer.NextFrameFits()) {
+      if (!Writer.Close()) {
         error_ = WriteErrorText();
         return TEnd::Failed;
       }
-      framesInEarlierParts_ += s_.Writer.KeptFrames();
+      framesInEarlierParts_ += Writer.KeptFrames();
       ++part_;
       if (!OpenPart()) return TEnd::Failed;
     }
@@ -126,13 +148,13 @@ TAVIConversion::TEnd TAVIConversion::ConvertRecords() {
 }
 
 QString TAVIConversion::WriteErrorText() const {
-  if (s_.Writer.KeptFrames() == 0)
+  if (Writer.KeptFrames() == 0)
     return QStringLiteral("Error make AVI file:") + current_ + EarlierPartsText();
   return QStringLiteral("Error write file:") + current_ + FramesStoredText();
 }
 
 QString TAVIConversion::FramesStoredText() const {
-  return FormatText("\n%u frames stored.", static_cast<unsigned>(s_.Writer.KeptFrames())) +
+  return FormatText("\n%u frames stored.", static_cast<unsigned>(Writer.KeptFrames())) +
          EarlierPartsText();
 }
 
@@ -143,17 +165,16 @@ QString TAVIConversion::EarlierPartsText() const {
 }
 
 void TAVIConversion::End(TEnd end) {
-  const bool closed = s_.Writer.Close();
-  s_.AVIRecording = false;
+  const bool closed = Writer.Close();
   if (badRecord_) {
-    error_ = QStringLiteral("Error read file:") + s_.FileName + FramesStoredText();
+    error_ = QStringLiteral("Error read file:") + s_.FileName() + FramesStoredText();
   } else if (!closed && end != TEnd::Failed) {
     end = TEnd::Failed;
     error_ = WriteErrorText();
   }
   if (end == TEnd::Closed) return;  // the window is gone; the part is complete
   if (end == TEnd::Done)
-    s_.ReportMessage(QStringLiteral("Convert from '") + s_.FileName + QStringLiteral("' to '") +
+    s_.ReportMessage(QStringLiteral("Convert from '") + s_.FileName() + QStringLiteral("' to '") +
                      first_ + QStringLiteral("' done."));
   else if (!error_.isEmpty())
     s_.ReportError(error_);
@@ -163,16 +184,16 @@ void TAVIConversion::End(TEnd end) {
 
 }  // namespace
 
-void ConvertToAVI(TViewerSession& session) {
+void ConvertToAVI(TViewerSession& session, std::uint64_t partLimit) {
   if (session.Converting() || !session.FileGivesFrames()) return;
   session.StopPlayback();
   if (!session.FileOpen()) return;  // the playback thread lost the header
   session.SetConverting(true);
+  TAVIConversion conversion(session, partLimit);
   // The process may end through exit() from inside the conversion (the
   // display was lost): the stack never unwinds, so the part is completed
   // there, as closing the window completes it.
-  const TExitAction completeAtExit([&session] { session.Writer.Close(); });
-  TAVIConversion conversion(session);
+  const TExitAction completeAtExit([&conversion] { conversion.Writer.Close(); });
   const TAVIConversion::TEnd end =
       conversion.Begin() ? conversion.ConvertRecords() : TAVIConversion::TEnd::Failed;
   conversion.End(end);

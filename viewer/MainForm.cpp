@@ -257,8 +257,7 @@ void TAppForm::FormCreate(const QStringList& arguments) {
                          bStart, bStop, bZoom, bZoomIn, bZoomOut, bHistogram})
     b->setEnabled(false);
   if (arguments.size() == 2) {
-    Session.FileName = arguments.at(1);
-    Session.OpenRAWFile();
+    Session.OpenRAWFile(arguments.at(1));
     Session.ReadNextFrame();  // the first frame shows at the form's first repaint
   }
 }
@@ -316,12 +315,10 @@ void TAppForm::EnableFileCommands(const QString& fileName) {
 
 void TAppForm::mOpenRAWfileClick() {
   if (Session.Converting()) return;
-  Session.EnsureWorkDirSlash();
-  OpenDialog->setDirectory(Session.WorkDir);
+  OpenDialog->setDirectory(Session.WorkDir());
   if (!RunFileDialog(*OpenDialog) || OpenDialog->selectedFiles().isEmpty()) return;
   Session.StopPlayback();
-  Session.FileName = OpenDialog->selectedFiles().constFirst();
-  Session.OpenRAWFile();
+  Session.OpenRAWFile(OpenDialog->selectedFiles().constFirst());
   mNextFrameClick();
 }
 
@@ -334,10 +331,10 @@ void TAppForm::mFileInfoClick() {
 
 void TAppForm::mCopyFrameClick() { Session.CopyFrame(); }
 void TAppForm::mSaveFrameClick() { Session.SaveFrame(); }
-void TAppForm::mSaveAVIClick() { ConvertToAVI(Session); }
+void TAppForm::mSaveAVIClick() { ConvertToAVI(Session, AVIPartLimit); }
 
 void TAppForm::mExitClick() {
-  if (Session.Settings != nullptr) Session.Settings->CloseWindow();
+  if (Session.Settings() != nullptr) Session.Settings()->CloseWindow();
   close();
 }
 
@@ -346,8 +343,10 @@ void TAppForm::mStopClick() { Session.StopPlayback(); }
 void TAppForm::mVideoLoopClick() { mVideoLoop->setChecked(Session.ToggleVideoLoop()); }
 void TAppForm::mHistogramClick() { Session.ShowHistogram(); }
 
-void TAppForm::mZoomInClick() { Session.SetZoom(ZoomCodeIn(Session.Zoom, ViewerZoomCodeLargest)); }
-void TAppForm::mZoomOutClick() { Session.SetZoom(ZoomCodeOut(Session.Zoom)); }
+void TAppForm::mZoomInClick() {
+  Session.SetZoom(ZoomCodeIn(Session.Zoom(), ViewerZoomCodeLargest));
+}
+void TAppForm::mZoomOutClick() { Session.SetZoom(ZoomCodeOut(Session.Zoom())); }
 void TAppForm::mZoomOriginalClick() { Session.SetZoom(ZoomCodeOriginal); }
 void TAppForm::bZoomClick() { Session.SetZoom(ZoomCodeOriginal); }
 void TAppForm::mZoom25Click() { Session.SetZoom(ZoomStepOfPercent(25).code); }
@@ -358,7 +357,7 @@ void TAppForm::mZoom300Click() { Session.SetZoom(ZoomStepOfPercent(300).code); }
 void TAppForm::mZoom400Click() { Session.SetZoom(ZoomStepOfPercent(400).code); }
 
 void TAppForm::mSettingsClick() {
-  if (Session.Settings != nullptr) Session.Settings->ShowNonModal();
+  if (Session.Settings() != nullptr) Session.Settings()->ShowNonModal();
 }
 
 void TAppForm::mDebayerMonoClick() { Session.SetDebayerMode(DEBAYER_MONO); }

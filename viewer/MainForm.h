@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "platform/avifile.h"
 #include "viewer/ViewerSession.h"
 #include "viewer/ViewerView.h"
 
@@ -49,6 +50,9 @@ class TAppForm : public QMainWindow, private IViewerView {
 
   // The viewer's state, which the commands drive.
   TViewerSession Session;
+  // The largest AVI part the conversion writes, index and headers included
+  // (tests lower it).
+  std::uint64_t AVIPartLimit = platform::AVIMaxFileBytes;
 
   // The status bar's one panel.
   QString StatusText() const;

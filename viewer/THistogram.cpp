@@ -137,7 +137,7 @@ THistogram::THistogram(TAppForm* appForm, QWidget* parent)
   pbRAW->installEventFilter(this);
   // Esc closes the window like its close box, which stops its updates.
   SetDialogKeys(*this, EscapeKey::Closes);
-  if (appForm_ != nullptr) appForm_->Session.HistogramView = this;
+  if (appForm_ != nullptr) appForm_->Session.SetHistogramView(this);
 }
 
 void THistogram::PlaceBoxes() {

@@ -40,11 +40,6 @@ const char* const ChannelNames[3] = {"Red", "Green", "Blue"};
 const char* const CurveNames[3] = {"Brightness", "Contrast", "Gamma"};
 const TCurveKind CurveKinds[3] = {TCurveKind::Brightness, TCurveKind::Contrast, TCurveKind::Gamma};
 
-QString WithSlash(QString folder) {
-  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
-
 }  // namespace
 
 TSettingsForm::TSettingsForm(TAppForm* appForm, QWidget* parent)
@@ -81,7 +76,7 @@ TSettingsForm::TSettingsForm(TAppForm* appForm, QWidget* parent)
   // Every change applies at once; Enter presses no button, and the dialog
   // is hidden by its close box (or Exit) only.
   SetDialogKeys(*this, EscapeKey::Ignored);
-  if (appForm_ != nullptr) appForm_->Session.Settings = this;
+  if (appForm_ != nullptr) appForm_->Session.SetSettings(this);
 }
 
 QSlider* TSettingsForm::Slider(const char* name, int minimum, int maximum, int value) {
@@ -93,7 +88,7 @@ QSlider* TSettingsForm::Slider(const char* name, int minimum, int maximum, int v
 void TSettingsForm::CreateWorkingDirectoryGroup() {
   gbWorkingDirectory = MakeGroup(this, "gbWorkingDirectory", QStringLiteral(" Working directory "));
   Edit_FramePath = MakeEdit(this, "Edit_FramePath",
-                            appForm_ != nullptr ? appForm_->Session.WorkDir : QString(), true);
+                            appForm_ != nullptr ? appForm_->Session.WorkDir() : QString(), true);
   Btn_SetFramePath = MakeButton(this, "Btn_SetFramePath", QStringLiteral("..."));
   Btn_SetFramePath->setToolTip(QStringLiteral("Choose File Store Folder"));
   Btn_Goto = MakeButton(this, "Btn_Goto", QStringLiteral("Explore"));
@@ -245,7 +240,7 @@ void TSettingsForm::FormCreate() {
 }
 
 void TSettingsForm::FormActivate() {
-  if (appForm_ != nullptr) Edit_FramePath->setText(appForm_->Session.WorkDir);
+  if (appForm_ != nullptr) Edit_FramePath->setText(appForm_->Session.WorkDir());
   raise();
 }
 
@@ -324,7 +319,7 @@ void TSettingsForm::btImageCorrectionDefaultClick() {
 void TSettingsForm::btWhiteBalanceClick() {
   ReentryGuard = true;
   if (appForm_ != nullptr) {
-    appForm_->Session.WhiteBalance8Pending = true;
+    appForm_->Session.RequestWhiteBalance8();
     appForm_->Session.RepaintForm();
   }
   cbImgCorrectionSelect->setCurrentIndex(1);
@@ -368,40 +363,39 @@ void TSettingsForm::btDefaultRGBTableClick() { SetRGBSlidersToZero(); }
 
 void TSettingsForm::cbRAWColorCorrectionClick() {
   if (appForm_ == nullptr) return;
-  appForm_->Session.RAWCorrectionOn = cbRAWColorCorrection->isChecked();
+  appForm_->Session.SetRAWCorrection(cbRAWColorCorrection->isChecked());
   appForm_->Session.RepaintForm();
 }
 
 void TSettingsForm::btWhiteBalanceRAWClick() {
   SetRGBSlidersToZero();
   if (appForm_ == nullptr) return;
-  appForm_->Session.WhiteBalanceRAWPending = true;
+  appForm_->Session.RequestWhiteBalanceRAW();
   appForm_->Session.RepaintForm();
-  appForm_->Session.RAWCorrectionOn = true;
+  appForm_->Session.SetRAWCorrection(true);
   cbRAWColorCorrection->setChecked(true);
   appForm_->Session.RepaintForm();
 }
 
 void TSettingsForm::Btn_SetFramePathClick() {
   if (appForm_ == nullptr) return;
-  const QString chosen = ChooseFolder(this, appForm_->Session.WorkDir);
+  const QString chosen = ChooseFolder(this, appForm_->Session.WorkDir());
   if (chosen.isEmpty()) return;
   QDir().mkpath(chosen);  // a typed folder that does not exist yet is made
-  appForm_->Session.WorkDir = WithSlash(chosen);
-  Edit_FramePath->setText(appForm_->Session.WorkDir);
+  appForm_->Session.SetWorkDir(chosen);
+  Edit_FramePath->setText(appForm_->Session.WorkDir());
 }
 
 void TSettingsForm::Btn_GotoClick() {
   if (appForm_ == nullptr) return;
-  appForm_->Session.WorkDir = WithSlash(appForm_->Session.WorkDir);
-  if (!QDir(appForm_->Session.WorkDir).exists()) {
+  if (!QDir(appForm_->Session.WorkDir()).exists()) {
     ShowMessageBox(MessageKind::Error, QStringLiteral("Error"),
-                   QStringLiteral("Directory does not exist : '") + appForm_->Session.WorkDir +
+                   QStringLiteral("Directory does not exist : '") + appForm_->Session.WorkDir() +
                        QStringLiteral("' !"));
-    appForm_->Session.WorkDir = WithSlash(QCoreApplication::applicationDirPath());
-    Edit_FramePath->setText(appForm_->Session.WorkDir);
+    appForm_->Session.SetWorkDir(QCoreApplication::applicationDirPath());
+    Edit_FramePath->setText(appForm_->Session.WorkDir());
   }
-  if (ExploreFolder) ExploreFolder(appForm_->Session.WorkDir);
+  if (ExploreFolder) ExploreFolder(appForm_->Session.WorkDir());
 }
 
 // Double-click on a value label puts its slider back to the neutral position.

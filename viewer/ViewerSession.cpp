@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 #include <utility>
 
 #include "common/BMPFile.h"
@@ -15,14 +14,23 @@
 #include "viewer/CurveTables.h"
 #include "viewer/RenderSteps.h"
 
-TViewerSession::TViewerSession(IViewerView& view) : view_(view) {
-  // The frame buffers, allocated once with the session; nothing is
-  // allocated per frame.
-  RawBuffer = std::make_unique<std::uint8_t[]>(RawBufferSize);
-  Pixels16 = std::make_unique<std::uint16_t[]>(Pixels16Count);
-  Pixels8 = std::make_unique<std::uint8_t[]>(RawBufferSize);
-  Image24 = std::make_unique<std::uint8_t[]>(Image24Size);
+namespace {
+
+// What the pipeline's outcome means for the viewer's record: a frame it
+// refuses has too few bytes for the header's size (the checks of file and
+// decoder come first).
+TRenderResult ResultOf(TRenderOutcome outcome) {
+  switch (outcome) {
+    case TRenderOutcome::Refused: return TRenderResult::BadRecord;
+    case TRenderOutcome::NoPicture: return TRenderResult::NoPicture;
+    case TRenderOutcome::Drawn: break;
+  }
+  return TRenderResult::Drawn;
 }
+
+}  // namespace
+
+TViewerSession::TViewerSession(IViewerView& view) : view_(view) { ConnectOutlets(); }
 
 TViewerSession::~TViewerSession() {
   // No thread outlives the buffers it reads into.
@@ -32,41 +40,37 @@ TViewerSession::~TViewerSession() {
 // --- Start and end ---------------------------------------------------------------
 
 void TViewerSession::Create(const QString& workDir) {
-  FileName.clear();
-  WorkDir = workDir;
-  EnsureWorkDirSlash();
-  File.Close();
-  FrameBytes = 0;
-  CurrentDebayerMode = DEBAYER_MONO;
-  ColorCorrectionObject = MakeColorCorrection();
-  CorrectionOn = false;
-  Zoom = ZoomCodeOriginal;
-  BMPCounter = AVICounter = 0;
-  CopyPending = SavePending = false;
-  WhiteBalance8Pending = WhiteBalanceRAWPending = false;
-  VideoLoop = true;
-  AVIRecording = false;
-  RAWCorrectionOn = false;
+  fileName_.clear();
+  SetWorkDir(workDir);
+  file_.Close();
+  frameBytes_ = 0;
+  pipeline_.SetMode(DEBAYER_MONO);
+  pipeline_.NewCorrection();
+  pipeline_.SetCorrectionOn(false);
+  pipeline_.SetZoom(ZoomCodeOriginal);
+  pipeline_.ResetRequests();
+  bmpCounter_ = aviCounter_ = 0;
+  videoLoop_ = true;
+  rawCorrectionOn_ = false;
   DefaultLookupTables();
   DefaultRGBTables();
-  FillGreyPalette(FrameBitmapInfo);
-  Player = nullptr;
+  player_ = nullptr;
 }
 
 void TViewerSession::Close() {
   if (closed_) return;
   closed_ = true;
   StopPlayback();
-  CorrectionOn = false;
-  if (File.IsOpen()) {
-    File.Close();
-    FileName.clear();
+  if (file_.IsOpen()) {
+    file_.Close();
+    fileName_.clear();
   }
-  ColorCorrectionObject.reset();
+  pipeline_.FreeCorrection();
 }
 
-void TViewerSession::EnsureWorkDirSlash() {
-  if (!WorkDir.isEmpty() && !WorkDir.endsWith(QLatin1Char('/'))) WorkDir += QLatin1Char('/');
+void TViewerSession::SetWorkDir(const QString& workDir) {
+  workDir_ = workDir;
+  if (!workDir_.isEmpty() && !workDir_.endsWith(QLatin1Char('/'))) workDir_ += QLatin1Char('/');
 }
 
 void TViewerSession::ReportError(const QString& text) { view_.ShowError(text); }
@@ -78,92 +82,95 @@ void TViewerSession::ClearStatus() { view_.ShowStatus(QString()); }
 void TViewerSession::ClearFrameBuffers() {
   // A new file never shows the picture of the one before (a short first
   // record, or a size the demosaic refuses).
-  std::memset(RawBuffer.get(), 0, RawBufferSize);
-  std::memset(Pixels16.get(), 0, Pixels16Count * sizeof(std::uint16_t));
-  std::memset(Pixels8.get(), 0, RawBufferSize);
-  std::memset(Image24.get(), 0, Image24Size);
-  FrameBytes = 0;
+  pipeline_.ClearBuffers();
+  frameBytes_ = 0;
 }
 
-void TViewerSession::OpenRAWFile() {
-  File.Close();
+void TViewerSession::OpenRAWFile(const QString& fileName) {
+  fileName_ = fileName;
+  file_.Close();
   // Whatever follows, nothing of the file before stays on screen.
   ShowFileChange();
-  if (!File.Open(FileName)) {
-    view_.ShowError(QStringLiteral("Error open file:") + FileName);
+  if (!file_.Open(fileName_)) {
+    view_.ShowError(QStringLiteral("Error open file:") + fileName_);
     return;
   }
   ClearFrameBuffers();
   if (!ReadRAWHeader()) return;
-  view_.EnableFileCommands(FileName);
+  view_.EnableFileCommands(fileName_);
   ShowFileChange();
 }
 
 void TViewerSession::ShowFileChange() {
-  if (HistogramView != nullptr) HistogramView->Clear();
-  view_.FileChanged(File.IsOpen());
+  if (histogramView_ != nullptr) histogramView_->Clear();
+  view_.FileChanged(file_.IsOpen());
+}
+
+RAWVideoHeader TViewerSession::Header() const {
+  const std::lock_guard<std::recursive_mutex> lock(frameLock_);
+  return header_;
 }
 
 bool TViewerSession::HeaderDecodes() const {
   // The playback thread may be reading the header again.
   const std::lock_guard<std::recursive_mutex> lock(frameLock_);
-  return StreamFormatDecodes(static_cast<std::uint32_t>(Header.StreamStatus));
+  return StreamFormatDecodes(static_cast<std::uint32_t>(header_.StreamStatus));
 }
 
 bool TViewerSession::FileGivesFrames() {
-  if (File.IsOpen() && HeaderDecodes()) return true;
+  if (file_.IsOpen() && HeaderDecodes()) return true;
   view_.ShowError(NoFrameText());
   return false;
 }
 
 QString TViewerSession::NoFrameText() const {
-  if (!File.IsOpen()) return QStringLiteral("File not open!");
+  if (!file_.IsOpen()) return QStringLiteral("File not open!");
   if (!HeaderDecodes() || lastRender_ == TRenderResult::NoPicture)
-    return QStringLiteral("Error RAW header:") + FileName;
-  return QStringLiteral("Error read file:") + FileName;
+    return QStringLiteral("Error RAW header:") + fileName_;
+  return QStringLiteral("Error read file:") + fileName_;
 }
 
 bool TViewerSession::LoadRAWHeader() {
   RAWVideoHeader header;
-  const bool whole = File.Read(&header, sizeof header) == std::int64_t{sizeof header};
+  const bool whole = file_.Read(&header, sizeof header) == std::int64_t{sizeof header};
   // A header whose frames do not fit the buffers is unreadable like a short
   // one: nothing may be decoded past the buffers' ends.
   if (!whole || !HeaderFitsBuffers(header)) return false;
-  Header = header;
-  FrameCounter = 0;
+  header_ = header;
+  frameCounter_ = 0;
   return true;
 }
 
 bool TViewerSession::ReadRAWHeader() {
-  if (!File.IsOpen()) return false;
+  if (!file_.IsOpen()) return false;
   if (LoadRAWHeader()) return true;
-  File.Close();
+  file_.Close();
   ShowFileChange();
-  view_.ShowError(QStringLiteral("Error read file:") + FileName);
+  view_.ShowError(QStringLiteral("Error read file:") + fileName_);
   return false;
 }
 
 bool TViewerSession::ReadNextFrame() {
-  if (!File.IsOpen()) {
+  if (!file_.IsOpen()) {
     lastRecordRead_ = TRecordRead::Failed;
     return false;
   }
-  lastRecordRead_ = File.ReadRecord(RawBuffer.get(), RawBufferSize, FrameBytes);
+  lastRecordRead_ = file_.ReadRecord(RawBuffer(), RawBufferSize, frameBytes_);
   if (lastRecordRead_ != TRecordRead::Done) return false;
-  ++FrameCounter;
+  ++frameCounter_;
   // A record shorter than the frame its header describes (a header of
   // another depth or size) would be drawn sheared: it is read, and refused.
   // A longer one gives its first frame's bytes.
-  const std::uint64_t needed = FrameBytesNeeded(static_cast<std::uint32_t>(Header.StreamStatus),
-                                                Header.Width, Header.Height);
-  if (FrameBytes >= needed) return true;
+  const std::uint64_t needed = FrameBytesNeeded(static_cast<std::uint32_t>(header_.StreamStatus),
+                                                header_.Width, header_.Height);
+  if (frameBytes_ >= needed) return true;
   lastRecordRead_ = TRecordRead::Short;
   return false;
 }
 
 bool TViewerSession::RewindRAWFile() {
-  if (!File.IsOpen()) return false;
-  if (!File.Seek(0)) return false;
+  if (!file_.IsOpen()) return false;
+  if (!file_.Seek(0)) return false;
   if (!ReadRAWHeader()) return false;
   return ReadNextFrame();
 }
@@ -180,7 +187,7 @@ void TViewerSession::NextFrame() {
   if (ReadNextFrame())
     RenderFrame();
   else
-    view_.ShowError(QStringLiteral("Error read file:") + FileName);
+    view_.ShowError(QStringLiteral("Error read file:") + fileName_);
 }
 
 void TViewerSession::GotoBegin() {
@@ -190,36 +197,46 @@ void TViewerSession::GotoBegin() {
   if (RewindRAWFile())
     RepaintForm();
   else
-    view_.ShowError(QStringLiteral("Error read file:") + FileName);
+    view_.ShowError(QStringLiteral("Error read file:") + fileName_);
 }
 
 // Copy and save are served by the render they start. A render that draws
 // no picture of the record has none for them: the request is said to fail
 // rather than kept for a frame of some later file.
-void TViewerSession::RequestExport(bool& pending) {
-  pending = true;
+void TViewerSession::RequestExport(TRenderRequest request) {
+  pipeline_.Request(request);
   if (RenderFrame()) return;
-  pending = false;
+  pipeline_.Withdraw(request);
   view_.ShowError(NoFrameText());
 }
 
-void TViewerSession::CopyFrame() { RequestExport(CopyPending); }
+void TViewerSession::CopyFrame() { RequestExport(TRenderRequest::Copy); }
 
-void TViewerSession::SaveFrame() { RequestExport(SavePending); }
+void TViewerSession::SaveFrame() { RequestExport(TRenderRequest::Save); }
 
 bool TViewerSession::ToggleVideoLoop() {
   // The playback thread looks at it when its read reaches the end.
   const std::lock_guard<std::recursive_mutex> lock(frameLock_);
-  VideoLoop = !VideoLoop;
-  return VideoLoop;
+  videoLoop_ = !videoLoop_;
+  return videoLoop_;
+}
+
+void TViewerSession::SetVideoLoop(bool on) {
+  const std::lock_guard<std::recursive_mutex> lock(frameLock_);
+  videoLoop_ = on;
+}
+
+bool TViewerSession::VideoLoop() const {
+  const std::lock_guard<std::recursive_mutex> lock(frameLock_);
+  return videoLoop_;
 }
 
 void TViewerSession::ShowHistogram() {
-  if (!File.IsOpen()) {
+  if (!file_.IsOpen()) {
     view_.ShowError(QStringLiteral("File not open!"));
     return;
   }
-  if (HistogramView != nullptr) HistogramView->ShowNonModal();
+  if (histogramView_ != nullptr) histogramView_->ShowNonModal();
   // The render fills the window at once; one that draws nothing says why.
   const bool drawn = RenderFrame();
   view_.UpdateWindow();
@@ -228,68 +245,61 @@ void TViewerSession::ShowHistogram() {
 
 // --- Rendering ---------------------------------------------------------------------
 
+// The viewer's own steps in the pipeline: the RAW white balance and tables
+// on the wide samples, the status text and RAW histogram of every decoded
+// frame, the white balance read into the settings dialog, the picture drawn
+// into the view, copy and save, and the RGB histogram of a drawn picture.
+void TViewerSession::ConnectOutlets() {
+  TPipelineOutlets& o = pipeline_.Outlets;
+  o.rawWhiteBalance = [this](const TRenderFrame& frame, std::uint16_t* samples) {
+    WhiteBalanceRAW(samples, frame.width, frame.height, frame.rawBits);
+  };
+  o.rawSteps = [this](const TRenderFrame& frame, std::uint16_t* samples) {
+    ApplyRAWTables(frame, samples);
+  };
+  o.measure = [this](const TRenderFrame& frame) { ShowMeasuredFrame(frame); };
+  o.pictureWhiteBalance = [this](const TRenderFrame& frame, std::uint8_t* picture) {
+    WhiteBalance8(picture, frame.width * frame.height);
+  };
+  o.present = [this](const TRenderFrame& frame, int drawnWidth, int drawnHeight) {
+    view_.ShowPicture(frame.picture, frame.width, frame.height, frame.pictureBits, drawnWidth,
+                      drawnHeight);
+  };
+  o.copy = [this](int width, int height, const std::uint8_t* picture, const TBitmapInfo& info) {
+    CopyFrameToClipboard(width, height, picture, info);
+  };
+  o.save = [this](int width, int height, const std::uint8_t* picture) {
+    SaveFrameBMP(picture, width, height);
+  };
+  o.drawn = [this](const TRenderFrame& frame) { ShowDrawnFrame(frame); };
+}
+
 bool TViewerSession::HistogramShown() const {
-  return HistogramView != nullptr && HistogramView->IsShown();
+  return histogramView_ != nullptr && histogramView_->IsShown();
 }
 
-TRenderBuffers TViewerSession::RenderBuffers() const {
-  return {Pixels16.get(), Pixels8.get(), Image24.get()};
-}
-
-bool TViewerSession::DecodeFrame(std::int32_t width, std::int32_t height, TRenderFrame& frame) {
-  // The size is within the buffers (HeaderFitsBuffers).
-  if (!UnpackFrame(Header.StreamStatus, RawBuffer.get(), FrameBytes, width, height, RenderBuffers(),
-                   frame))
-    return false;
-  if (frame.rawBits > 8) RAWSteps(frame);
-  MapFrameTo8Bit(frame,
-                 frame.rawBits == 12 ? std::span<const std::uint8_t>(LUT12)
-                                     : std::span<const std::uint8_t>(LUT10),
-                 RenderBuffers());
-  return true;
-}
-
-void TViewerSession::RAWSteps(const TRenderFrame& frame) {
-  const bool twelve = frame.rawBits == 12;
-  if (WhiteBalanceRAWPending) {
-    WhiteBalanceRAWPending = false;
-    WhiteBalanceRAW(Pixels16.get(), frame.width, frame.height, frame.rawBits);
-  }
-  if (RAWCorrectionOn) {
-    const std::uint16_t* red = twelve ? RAWTable12[0] : RAWTable10[0];
-    const std::uint16_t* green = twelve ? RAWTable12[1] : RAWTable10[1];
-    const std::uint16_t* blue = twelve ? RAWTable12[2] : RAWTable10[2];
-    ApplyRAWChannelTables(Pixels16.get(), frame.width, frame.height, blue, green, red);
-  }
+void TViewerSession::ApplyRAWTables(const TRenderFrame& frame, std::uint16_t* samples) {
+  if (!rawCorrectionOn_) return;
+  const int bits = frame.rawBits;
+  assert(rawTables_.Has(bits));
+  ApplyRAWChannelTables(samples, frame.width, frame.height, RAWTable(bits, RAWBlue).data(),
+                        RAWTable(bits, RAWGreen).data(), RAWTable(bits, RAWRed).data());
 }
 
 QString TViewerSession::FrameCounterText(std::int32_t counter) {
   return FormatText("Frame:%d", counter);
 }
 
-void TViewerSession::DrawPicture(const TRenderFrame& frame) {
-  view_.ShowPicture(frame.picture, frame.width, frame.height, frame.pictureBits,
-                    static_cast<std::int32_t>(DisplayExtent(frame.width, Zoom)),
-                    static_cast<std::int32_t>(DisplayExtent(frame.height, Zoom)));
+void TViewerSession::ShowMeasuredFrame(const TRenderFrame& frame) {
+  view_.ShowStatus(FrameCounterText(frameCounter_));
+  if (HistogramShown())
+    histogramView_->UpdateRAW(frame.raw, frame.width, CurrentDebayerMode() == DEBAYER_MONO,
+                              frame.rawBits, frame.height);
 }
 
-void TViewerSession::ServeExportRequests(const TRenderFrame& frame) {
-  // Only the render a conversion drives writes a frame: a paint, a setting
-  // change or a copy during the conversion would repeat the record.
-  if (AVIRecording && aviFramePending_) {
-    aviFramePending_ = false;
-    aviFrameWritten_ = Writer.WriteFrame(frame.picture, FrameBitmapInfo.bmiHeader.biSizeImage);
-  }
-  if (CopyPending) {
-    CopyPending = false;
-    WidenGreyPicture(frame, RenderBuffers(), FrameBitmapInfo.bmiHeader);
-    CopyFrameToClipboard(frame.width, frame.height, Image24.get(), FrameBitmapInfo);
-  }
-  if (SavePending) {
-    SavePending = false;
-    WidenGreyPicture(frame, RenderBuffers(), FrameBitmapInfo.bmiHeader);
-    SaveFrameBMP(Image24.get(), frame.width, frame.height);
-  }
+void TViewerSession::ShowDrawnFrame(const TRenderFrame& frame) {
+  if (HistogramShown())
+    histogramView_->UpdateRGB(frame.picture, frame.width, frame.pictureBits == 8, frame.height);
 }
 
 bool TViewerSession::RenderFrame() {
@@ -309,48 +319,19 @@ bool TViewerSession::RenderFrame() {
 // its reason, before any request is served: nothing the exports write or
 // copy can be a picture that was not drawn.
 TRenderResult TViewerSession::RenderLocked() {
-  if (!File.IsOpen()) return TRenderResult::NoFile;
+  if (!file_.IsOpen()) return TRenderResult::NoFile;
   if (!HeaderDecodes()) return TRenderResult::NoDecoder;
-  TRenderFrame frame;
-  if (!DecodeFrame(Header.Width, Header.Height, frame)) return TRenderResult::BadRecord;
-  view_.ShowStatus(FrameCounterText(FrameCounter));
-  if (HistogramShown())
-    HistogramView->UpdateRAW(frame.raw, frame.width, CurrentDebayerMode == DEBAYER_MONO,
-                             frame.rawBits, frame.height);
-  DemosaicFrame(frame, CurrentDebayerMode, RenderBuffers());
-  // A demosaic refusal (odd or too small sizes) leaves Image24 as it was,
-  // and a side of 0 makes no picture at all: the old picture is drawn
-  // again, untouched by white balance and correction, and goes nowhere else.
-  const bool pictureMade = PictureMade(frame);
-  if (pictureMade) {
-    WhiteBalanceFrame(frame);
-    if (frame.pictureBits == 24 && CorrectionOn && ColorCorrectionObject)
-      ApplyColorCorrection(ColorCorrectionObject.get(), Image24.get(), frame.width, frame.height);
-  }
-  FillTopDownHeader(FrameBitmapInfo.bmiHeader, frame.width, frame.height, frame.pictureBits);
-  DrawPicture(frame);
-  if (!pictureMade) {
-    aviFramePending_ = false;
-    return TRenderResult::NoPicture;
-  }
-  ServeExportRequests(frame);
-  if (HistogramShown())
-    HistogramView->UpdateRGB(frame.picture, frame.width, frame.pictureBits == 8, frame.height);
-  return TRenderResult::Drawn;
-}
-
-// A pending 8-bit white balance reads a colour picture; in grey it is dropped.
-void TViewerSession::WhiteBalanceFrame(const TRenderFrame& frame) {
-  if (!WhiteBalance8Pending) return;
-  WhiteBalance8Pending = false;
-  if (frame.pictureBits == 24) WhiteBalance8(Image24.get(), frame.width * frame.height);
+  // The size is within the buffers (HeaderFitsBuffers).
+  const TRenderInput input{static_cast<std::uint32_t>(header_.StreamStatus), RawBuffer(),
+                           frameBytes_, header_.Width, header_.Height};
+  return ResultOf(pipeline_.Render(input));
 }
 
 // A repaint renders at once rather than at Qt's next paint, so the caller's
 // frame is drawn before it goes on; the window's own paint then only draws
 // the picture it was given.
 void TViewerSession::RepaintForm() {
-  if (File.IsOpen()) RenderFrame();
+  if (file_.IsOpen()) RenderFrame();
   view_.UpdateWindow();
 }
 
@@ -358,17 +339,17 @@ void TViewerSession::SetDebayerMode(std::int32_t mode) {
   if (converting_) {
     // The conversion's frame size and depth stay: the dialog shows the mode
     // in force again.
-    if (Settings != nullptr) Settings->SetDebayerSelection(CurrentDebayerMode);
+    if (settings_ != nullptr) settings_->SetDebayerSelection(CurrentDebayerMode());
     return;
   }
-  CurrentDebayerMode = KnownDebayerMode(mode);
-  if (Settings != nullptr) Settings->SetDebayerSelection(CurrentDebayerMode);
+  pipeline_.SetMode(KnownDebayerMode(mode));
+  if (settings_ != nullptr) settings_->SetDebayerSelection(CurrentDebayerMode());
   RepaintForm();
 }
 
 void TViewerSession::SetZoom(std::int32_t code) {
-  Zoom = ValidZoom(code);
-  if (File.IsOpen()) RepaintForm();
+  pipeline_.SetZoom(ValidZoom(code));
+  if (file_.IsOpen()) RepaintForm();
 }
 
 void TViewerSession::WhiteBalance8(std::uint8_t* image, std::int32_t pixels) {
@@ -379,21 +360,21 @@ void TViewerSession::WhiteBalance8(std::uint8_t* image, std::int32_t pixels) {
   auto slider = [](double gain) {
     return static_cast<std::int32_t>(std::min(gain, 2.0) * 100 + 0.5);
   };
-  if (Settings != nullptr)
-    Settings->SetGainSliders(slider(gains[0]), slider(gains[1]), slider(gains[2]));
+  if (settings_ != nullptr)
+    settings_->SetGainSliders(slider(gains[0]), slider(gains[1]), slider(gains[2]));
 }
 
+// The tables of every depth are rebuilt, whatever the frame's own.
 void TViewerSession::WhiteBalanceRAW(const std::uint16_t* frame, std::int32_t width,
                                      std::int32_t height, std::int32_t bits) {
-  if (bits != 10 && bits != 12) return;
+  if (!rawTables_.Has(bits)) return;
   double gOverR = 0, gOverB = 0;
   WhiteBalanceBayer16Bit_GBRG(frame, width, height, &gOverR, &gOverB);
-  double gains[3];  // red, green, blue
+  double gains[RAWChannels];
   if (!WhiteBalanceGains(gOverR, gOverB, gains)) return;
-  for (int c = 0; c < 3; ++c) {
-    BuildGainTable(RAWTable12[c], 4095, gains[c]);
-    BuildGainTable(RAWTable10[c], 1023, gains[c]);
-  }
+  rawTables_.ForEach([&](int, int channel, std::span<std::uint16_t> table) {
+    BuildGainTable(table.data(), static_cast<std::int32_t>(table.size()) - 1, gains[channel]);
+  });
 }
 
 // --- Settings handed over by the settings dialog ---------------------------------------
@@ -402,17 +383,19 @@ void TViewerSession::SetImageCorrection(bool on, double gainR, double offsetR, d
                                         double offsetG, double gainB, double offsetB,
                                         double hueShift, double saturationGain,
                                         double lightnessGain, double lightnessOffset) {
-  CorrectionOn = on;
+  pipeline_.SetCorrectionOn(on);
   if (on)
-    SetColorCorrectionParams(ColorCorrectionObject.get(), gainR, offsetR, gainG, offsetG, gainB,
-                             offsetB, hueShift, saturationGain, lightnessGain, lightnessOffset);
+    SetColorCorrectionParams(pipeline_.Correction(), gainR, offsetR, gainG, offsetG, gainB, offsetB,
+                             hueShift, saturationGain, lightnessGain, lightnessOffset);
   RepaintForm();
 }
 
 void TViewerSession::SetMonoCurve(std::int32_t brightness, std::int32_t contrast,
                                   std::int32_t gamma) {
-  BuildCurveTable8(brightness, contrast, gamma, LUT12, 4096);
-  BuildCurveTable8(brightness, contrast, gamma, LUT10, 1024);
+  pipeline_.FillDisplayTables([&](int, std::span<std::uint8_t> table) {
+    BuildCurveTable8(brightness, contrast, gamma, table.data(),
+                     static_cast<std::int32_t>(table.size()));
+  });
   RepaintForm();
 }
 
@@ -421,26 +404,23 @@ void TViewerSession::SetRGBCurves(std::int32_t redBrightness, std::int32_t redCo
                                   std::int32_t greenContrast, std::int32_t greenGamma,
                                   std::int32_t blueBrightness, std::int32_t blueContrast,
                                   std::int32_t blueGamma) {
-  const std::int32_t curves[3][3] = {{redBrightness, redContrast, redGamma},
-                                     {greenBrightness, greenContrast, greenGamma},
-                                     {blueBrightness, blueContrast, blueGamma}};
-  for (int c = 0; c < 3; ++c) {
-    BuildCurveTable16(curves[c][0], curves[c][1], curves[c][2], RAWTable12[c], 4096);
-    BuildCurveTable16(curves[c][0], curves[c][1], curves[c][2], RAWTable10[c], 1024);
-  }
+  const std::int32_t curves[RAWChannels][3] = {{redBrightness, redContrast, redGamma},
+                                               {greenBrightness, greenContrast, greenGamma},
+                                               {blueBrightness, blueContrast, blueGamma}};
+  rawTables_.ForEach([&](int, int channel, std::span<std::uint16_t> table) {
+    const std::int32_t* curve = curves[channel];
+    BuildCurveTable16(curve[0], curve[1], curve[2], table.data(),
+                      static_cast<std::int32_t>(table.size()));
+  });
   RepaintForm();
 }
 
-void TViewerSession::DefaultLookupTables() {
-  for (int i = 0; i < 1024; ++i) LUT10[i] = static_cast<std::uint8_t>(i >> 2);
-  for (int i = 0; i < 4096; ++i) LUT12[i] = static_cast<std::uint8_t>(i >> 4);
-}
+void TViewerSession::DefaultLookupTables() { pipeline_.DefaultDisplayTables(); }
 
 void TViewerSession::DefaultRGBTables() {
-  for (int c = 0; c < 3; ++c) {
-    for (int i = 0; i < 4096; ++i) RAWTable12[c][i] = static_cast<std::uint16_t>(i);
-    for (int i = 0; i < 1024; ++i) RAWTable10[c][i] = static_cast<std::uint16_t>(i);
-  }
+  rawTables_.ForEach([](int, int, std::span<std::uint16_t> table) {
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(i);
+  });
 }
 
 // --- Playback ------------------------------------------------------------------------
@@ -450,7 +430,7 @@ TPlaybackRead TViewerSession::ReadForPlayback() {
   if (ReadNextFrame()) return TPlaybackRead::Frame;
   // A record that is there but unusable is no end: playback stops at it.
   if (!ReadReachedEnd()) return TPlaybackRead::BadRecord;
-  if (!VideoLoop || !File.Seek(0)) return TPlaybackRead::End;
+  if (!videoLoop_ || !file_.Seek(0)) return TPlaybackRead::End;
   if (!LoadRAWHeader()) return TPlaybackRead::HeaderLost;
   // A file without a complete record ends playback instead of looping.
   if (ReadNextFrame()) return TPlaybackRead::Frame;
@@ -458,41 +438,41 @@ TPlaybackRead TViewerSession::ReadForPlayback() {
 }
 
 void TViewerSession::ForgetPlayer() {
-  if (!Player) return;
-  Player->StopAndWait();
-  const bool headerLost = Player->HeaderLost();
-  const bool badRecord = Player->BadRecord();
-  Player.reset();
+  if (!player_) return;
+  player_->StopAndWait();
+  const bool headerLost = player_->HeaderLost();
+  const bool badRecord = player_->BadRecord();
+  player_.reset();
   if (headerLost) {
     // What a failed header read does, done in the GUI thread for the thread.
-    File.Close();
+    file_.Close();
     ShowFileChange();
   }
   // The file stays open at the record, as after Next Frame.
-  if (headerLost || badRecord) view_.ShowError(QStringLiteral("Error read file:") + FileName);
+  if (headerLost || badRecord) view_.ShowError(QStringLiteral("Error read file:") + fileName_);
 }
 
 void TViewerSession::StartPlayback() {
   if (converting_) return;
   if (!FileGivesFrames()) return;
   StopPlayback();
-  Player = std::make_unique<VideoThread>(
+  player_ = std::make_unique<VideoThread>(
       &guiReceiver_,
       VideoThread::TSteps{[this] { return ReadForPlayback(); }, [this] { RepaintForm(); },
                           [this] {
-                            if (Player && Player->Ended()) ForgetPlayer();
+                            if (player_ && player_->Ended()) ForgetPlayer();
                           }});
 }
 
 void TViewerSession::StopPlayback() {
   // The box of a lost header lets commands run; one of them may have started
   // playback again.
-  while (Player) ForgetPlayer();
+  while (player_) ForgetPlayer();
 }
 
 bool TViewerSession::PlaybackRunning() {
-  if (Player && Player->Ended()) ForgetPlayer();
-  return Player != nullptr;
+  if (player_ && player_->Ended()) ForgetPlayer();
+  return player_ != nullptr;
 }
 
 // --- Single frames ------------------------------------------------------------------
@@ -507,9 +487,8 @@ bool TViewerSession::CopyFrameToClipboard(std::int32_t width, std::int32_t heigh
 bool TViewerSession::SaveFrameBMP(const std::uint8_t* image, std::int32_t width,
                                   std::int32_t height) {
   if (width <= 0 || height <= 0) return false;
-  EnsureWorkDirSlash();
   const TFreeName free =
-      NextFreeFileName(WorkDir + QStringLiteral("FRAME_"), QStringLiteral(".BMP"), BMPCounter);
+      NextFreeFileName(workDir_ + QStringLiteral("FRAME_"), QStringLiteral(".BMP"), bmpCounter_);
   if (!free.Found()) {
     exportError_ = free.why;
     return false;
@@ -521,19 +500,14 @@ bool TViewerSession::SaveFrameBMP(const std::uint8_t* image, std::int32_t width,
   return false;
 }
 
+TFreeName TViewerSession::FreeAVIName(const QString& prefix) {
+  return NextFreeAVIFileName(prefix, aviCounter_);
+}
+
 void TViewerSession::ShowExportError() {
   // Shown once the render has let go of the frame: the box runs an event
   // loop, and the playback thread must be able to read meanwhile.
   if (exportError_.isEmpty()) return;
   const QString text = std::exchange(exportError_, QString());
   view_.ShowError(text);
-}
-
-bool TViewerSession::RenderAVIFrame() {
-  // The render writes this record's frame, and only this render does.
-  aviFramePending_ = true;
-  aviFrameWritten_ = false;
-  RenderFrame();
-  aviFramePending_ = false;
-  return aviFrameWritten_;
 }

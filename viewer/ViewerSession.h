@@ -1,11 +1,11 @@
 // The viewer's session: its whole state without a widget. It holds the open
-// RAW video file with a copy of its header, every frame buffer and lookup
-// table (allocated once with the session), the colour-correction object,
-// the request flags that the next render serves, the AVI writer and the
-// playback thread; it reads frame records, renders them through the image
-// library into its buffers and hands the picture to the main window through
-// IViewerView. The main form's commands, the playback thread and the AVI
-// conversion all drive the session.
+// RAW video file with a copy of its header, the render pipeline (frame
+// buffers allocated once, display tables, mode, zoom, colour correction and
+// the requests the next render serves), the per-channel RAW tables and the
+// playback thread; it reads frame records, renders them through the
+// pipeline and hands the picture to the main window through IViewerView.
+// The main form's commands, the settings dialog, the playback thread and
+// the AVI conversion drive it through operations named by what they do.
 #ifndef VIEWER_VIEWERSESSION_H
 #define VIEWER_VIEWERSESSION_H
 
@@ -16,18 +16,17 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "common/BitmapInfo.h"
+#include "common/DepthTables.h"
 #include "common/RAWVideo.h"
-#include "imaging/colorcorrection_ptr.h"
+#include "common/RenderPipeline.h"
 #include "imaging/debayer.h"
 #include "viewer/Export.h"
 #include "viewer/Playback.h"
 #include "viewer/RAWFile.h"
 #include "viewer/ViewerView.h"
-
-struct TRenderBuffers;
-struct TRenderFrame;
 
 // What a render came to: the current record's picture drawn, or why not.
 enum class TRenderResult {
@@ -37,6 +36,9 @@ enum class TRenderResult {
   BadRecord,  // the record held is too short for the header's frame
   NoPicture,  // the mode makes no picture of that size (odd, too small, 0)
 };
+
+// The colour channels of the per-channel RAW tables.
+enum TRAWChannel { RAWRed, RAWGreen, RAWBlue, RAWChannels };
 
 class TViewerSession {
  public:
@@ -54,12 +56,12 @@ class TViewerSession {
   bool Closed() const { return closed_; }
 
   // --- RAW file reading ----------------------------------------------------
-  // Opens FileName, reads its header, enables the file commands.
-  void OpenRAWFile();
+  // Opens fileName, reads its header, enables the file commands.
+  void OpenRAWFile(const QString& fileName);
   bool ReadRAWHeader();
   bool ReadNextFrame();
   bool RewindRAWFile();
-  bool FileOpen() const { return File.IsOpen(); }
+  bool FileOpen() const { return file_.IsOpen(); }
   // How the last ReadNextFrame ended (a record too long for the buffer, or
   // too short for its frame, is told apart from the end of the file).
   TRecordRead LastRecordRead() const { return lastRecordRead_; }
@@ -83,13 +85,15 @@ class TViewerSession {
   void SaveFrame();
   // Video Loop on or off; returns the new state.
   bool ToggleVideoLoop();
+  void SetVideoLoop(bool on);
   // Shows the histogram window and fills it with a render.
   void ShowHistogram();
 
   // --- Rendering -------------------------------------------------------------
   // True when the current record's picture was drawn. A render that could
-  // not make it (the old picture may be drawn again) serves no copy, save or
-  // AVI frame, and keeps why for the message that says so.
+  // not make it (the old picture may be drawn again) serves no copy or save,
+  // and keeps why for the message that says so. The picture drawn stays in
+  // the pipeline (DrawnFrame, BitmapInfo) until the next render.
   bool RenderFrame();
   // Renders the current frame once (a file open), then the window repaints.
   void RepaintForm();
@@ -107,17 +111,32 @@ class TViewerSession {
   void SetImageCorrection(bool on, double gainR, double offsetR, double gainG, double offsetG,
                           double gainB, double offsetB, double hueShift, double saturationGain,
                           double lightnessGain, double lightnessOffset);
-  // The display lookup (LUT12, LUT10) from a curve. Repaints.
+  // The correction on or off with the settings it has (the next render).
+  void SetCorrectionOn(bool on) { pipeline_.SetCorrectionOn(on); }
+  // The display lookup of every depth (LUT12, LUT10) from a curve. Repaints.
   void SetMonoCurve(std::int32_t brightness, std::int32_t contrast, std::int32_t gamma);
-  // The six RAW tables from three curves, red first. Repaints.
+  // The RAW tables of every depth from three curves, red first. Repaints.
   void SetRGBCurves(std::int32_t redBrightness, std::int32_t redContrast, std::int32_t redGamma,
                     std::int32_t greenBrightness, std::int32_t greenContrast,
                     std::int32_t greenGamma, std::int32_t blueBrightness, std::int32_t blueContrast,
                     std::int32_t blueGamma);
   // LUT12[i] = i >> 4, LUT10[i] = i >> 2 (no repaint).
   void DefaultLookupTables();
-  // The six RAW tables: identity.
+  // The RAW tables: identity.
   void DefaultRGBTables();
+  // The per-channel RAW tables on wide frames on or off (the next render).
+  void SetRAWCorrection(bool on) { rawCorrectionOn_ = on; }
+  // White balance of the next colour picture (dropped by a grey one), and of
+  // the next wide frame's samples (it waits for one): served by the next
+  // render that reaches them.
+  void RequestWhiteBalance8() { pipeline_.Request(TRenderRequest::PictureWhiteBalance); }
+  void RequestWhiteBalanceRAW() { pipeline_.Request(TRenderRequest::RAWWhiteBalance); }
+  // The working directory of frame files, AVI parts and the open dialog; it
+  // is kept with a trailing "/".
+  void SetWorkDir(const QString& workDir);
+  // The windows the render feeds, set when they are created.
+  void SetSettings(IViewerSettings* settings) { settings_ = settings; }
+  void SetHistogramView(IViewerHistogram* histogram) { histogramView_ = histogram; }
   // The file-information lines: "No RAW file loaded" without a file,
   // otherwise the name and the header's recording parameters.
   void ListFileInfo(QStringList& lines) const;
@@ -136,56 +155,63 @@ class TViewerSession {
   bool CopyFrameToClipboard(std::int32_t width, std::int32_t height, const std::uint8_t* image,
                             const TBitmapInfo& info);
   bool SaveFrameBMP(const std::uint8_t* image, std::int32_t width, std::int32_t height);
-  // A render that writes the current record's frame to the open AVI part;
-  // whether the frame was written.
-  bool RenderAVIFrame();
+  // The next numbers tried for a frame file's and an AVI file's name.
+  std::int32_t BMPCounter() const { return bmpCounter_; }
+  std::int32_t AVICounter() const { return aviCounter_; }
+  void SetBMPCounter(std::int32_t next) { bmpCounter_ = next; }
+  void SetAVICounter(std::int32_t next) { aviCounter_ = next; }
+  // The first AVI file number from AVICounter on of which no part named
+  // prefix + "nnnn-PART-*.AVI" exists; the counter stays at it.
+  TFreeName FreeAVIName(const QString& prefix);
   // Whether an AVI conversion runs (its messages are processed between
   // frames; commands that would move the file or change the frame size are
   // refused meanwhile). Set by the conversion.
   bool Converting() const { return converting_; }
   void SetConverting(bool on) { converting_ = on; }
-  void EnsureWorkDirSlash();
   // What the conversion tells the user, through the view.
   void ReportError(const QString& text);
   void ReportMessage(const QString& text);
   void ClearStatus();
 
-  // --- Fields ------------------------------------------------------------
-  std::int32_t CurrentDebayerMode = DEBAYER_MONO;
-  ColorCorrectionPtr ColorCorrectionObject;
-  bool CorrectionOn = false;
-  std::int32_t Zoom = 1;
-  bool CopyPending = false;
-  bool SavePending = false;
-  bool AVIRecording = false;
-  std::int32_t BMPCounter = 0;
-  std::int32_t AVICounter = 0;
-  TBitmapInfo FrameBitmapInfo{};
-  std::uint8_t LUT12[4096] = {};
-  std::uint8_t LUT10[1024] = {};
-  // Red, green, blue.
-  std::uint16_t RAWTable12[3][4096] = {};
-  std::uint16_t RAWTable10[3][1024] = {};
-  QString FileName;
-  TRAWFile File;
-  alignas(8) RAWVideoHeader Header{};
-  std::uint32_t FrameBytes = 0;
-  std::unique_ptr<std::uint8_t[]> RawBuffer;  // RawBufferSize bytes
-  std::unique_ptr<std::uint16_t[]> Pixels16;  // Pixels16Count samples
-  std::unique_ptr<std::uint8_t[]> Pixels8;    // RawBufferSize samples
-  std::unique_ptr<std::uint8_t[]> Image24;    // Image24Size bytes
-  AVIWriter Writer;                           // the AVI part being written
-  std::unique_ptr<VideoThread> Player;        // the playback thread, when one runs
-  QString WorkDir;                            // always ends with "/"
-  std::int32_t FrameCounter = 0;
-  bool WhiteBalance8Pending = false;
-  bool WhiteBalanceRAWPending = false;
-  bool VideoLoop = true;
-  bool RAWCorrectionOn = false;
-
-  // The windows the render feeds, set when they are created.
-  IViewerSettings* Settings = nullptr;
-  IViewerHistogram* HistogramView = nullptr;
+  // --- State, read ----------------------------------------------------------
+  // The pipeline the frames render through: the picture drawn last and its
+  // header, the buffers.
+  const TRenderPipeline& Pipeline() const { return pipeline_; }
+  std::int32_t CurrentDebayerMode() const { return pipeline_.Mode(); }
+  std::int32_t Zoom() const { return pipeline_.Zoom(); }
+  ColorCorrection* ColorCorrectionObject() const { return pipeline_.Correction(); }
+  bool CorrectionOn() const { return pipeline_.CorrectionOn(); }
+  bool CopyPending() const { return pipeline_.Pending(TRenderRequest::Copy); }
+  bool SavePending() const { return pipeline_.Pending(TRenderRequest::Save); }
+  bool WhiteBalance8Pending() const {
+    return pipeline_.Pending(TRenderRequest::PictureWhiteBalance);
+  }
+  bool WhiteBalanceRAWPending() const { return pipeline_.Pending(TRenderRequest::RAWWhiteBalance); }
+  bool RAWCorrectionOn() const { return rawCorrectionOn_; }
+  const TBitmapInfo& FrameBitmapInfo() const { return pipeline_.BitmapInfo(); }
+  // A channel's RAW table (TRAWChannel) for frames of `bits` (RAWTable12 and RAWTable10
+  // are those of 12 and 10 bits); empty for a depth without tables.
+  std::span<const std::uint16_t> RAWTable(int bits, int channel) const {
+    return rawTables_.Table(bits, channel);
+  }
+  const QString& FileName() const { return fileName_; }
+  const TRAWFile& File() const { return file_; }
+  // A copy of the open file's header (the playback thread may read it again).
+  RAWVideoHeader Header() const;
+  std::uint32_t FrameBytes() const { return frameBytes_; }
+  std::int32_t FrameCounter() const { return frameCounter_; }
+  // The buffers, fixed for the session's life: the record as the file holds
+  // it, the unpacked samples, the 8-bit samples, the colour picture.
+  std::uint8_t* RawBuffer() const { return pipeline_.FrameBuffer(); }
+  std::uint16_t* Pixels16() const { return pipeline_.Pixels16(); }
+  std::uint8_t* Pixels8() const { return pipeline_.Pixels8(); }
+  std::uint8_t* Image24() const { return pipeline_.Image24(); }
+  // The playback thread, when one runs.
+  const VideoThread* Player() const { return player_.get(); }
+  const QString& WorkDir() const { return workDir_; }
+  bool VideoLoop() const;
+  IViewerSettings* Settings() const { return settings_; }
+  IViewerHistogram* HistogramView() const { return histogramView_; }
 
  private:
   // Reading steps.
@@ -202,16 +228,14 @@ class TViewerSession {
   // The header names a stream format the render decodes.
   bool HeaderDecodes() const;
 
-  // Render steps.
-  TRenderBuffers RenderBuffers() const;
+  // Render steps: the viewer's own, plugged into the pipeline.
+  void ConnectOutlets();
   TRenderResult RenderLocked();
   // Copy and save: served by the render they start, or said to fail.
-  void RequestExport(bool& pending);
-  bool DecodeFrame(std::int32_t width, std::int32_t height, TRenderFrame& frame);
-  void RAWSteps(const TRenderFrame& frame);
-  void DrawPicture(const TRenderFrame& frame);
-  void WhiteBalanceFrame(const TRenderFrame& frame);
-  void ServeExportRequests(const TRenderFrame& frame);
+  void RequestExport(TRenderRequest request);
+  void ApplyRAWTables(const TRenderFrame& frame, std::uint16_t* samples);
+  void ShowMeasuredFrame(const TRenderFrame& frame);
+  void ShowDrawnFrame(const TRenderFrame& frame);
   bool HistogramShown() const;
   void ShowExportError();
 
@@ -224,15 +248,30 @@ class TViewerSession {
   void ForgetPlayer();
 
   IViewerView& view_;
+  TRenderPipeline pipeline_;
+  // Per-channel tables of the wide samples (red, green, blue), one set per
+  // depth, applied while RAW correction is on.
+  TDepthTables<std::uint16_t, RAWChannels> rawTables_;
+  bool rawCorrectionOn_ = false;
+  std::int32_t bmpCounter_ = 0;
+  std::int32_t aviCounter_ = 0;
+  QString fileName_;
+  TRAWFile file_;
+  alignas(8) RAWVideoHeader header_{};
+  std::uint32_t frameBytes_ = 0;
+  std::int32_t frameCounter_ = 0;
+  QString workDir_;  // always ends with "/"
+  bool videoLoop_ = true;
+  std::unique_ptr<VideoThread> player_;
+  IViewerSettings* settings_ = nullptr;
+  IViewerHistogram* histogramView_ = nullptr;
+
   TRecordRead lastRecordRead_ = TRecordRead::EndOfFile;
   TRenderResult lastRender_ = TRenderResult::NoFile;
   // Held by the playback thread around each read and by every render and
   // header look-up of the GUI thread (recursive: a render may start another
   // one through the settings dialog).
   mutable std::recursive_mutex frameLock_;
-  // A conversion render's frame: asked for, and whether it was written.
-  bool aviFramePending_ = false;
-  bool aviFrameWritten_ = false;
   bool converting_ = false;
   // A BMP that could not be written, reported once the render is over.
   QString exportError_;

@@ -22,17 +22,13 @@ T At(const RAWVideoHeader& header, std::size_t offset) {
 
 void TViewerSession::ListFileInfo(QStringList& lines) const {
   lines.clear();
-  if (!File.IsOpen()) {
+  if (!file_.IsOpen()) {
     lines << QStringLiteral("No RAW file loaded");
     return;
   }
   // A copy: the playback thread may be reading the header again.
-  RAWVideoHeader h;
-  {
-    const std::lock_guard<std::recursive_mutex> lock(frameLock_);
-    h = Header;
-  }
-  lines << QStringLiteral("FileName: '") + FileName + QStringLiteral("'");
+  const RAWVideoHeader h = Header();
+  lines << QStringLiteral("FileName: '") + fileName_ + QStringLiteral("'");
   lines << (std::memcmp(h.Signature, RAWVideoSignature, 4) == 0
                 ? QStringLiteral("Siganture: Ok")
                 : QStringLiteral("Siganture: BAD!"));

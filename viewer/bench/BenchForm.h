@@ -22,8 +22,8 @@ inline TAppForm* BenchForm() {
     f->FormCreate({QStringLiteral("QDVView")});
     f->resize(1024, 700);
     f->show();
-    SetColorCorrectionMatrix(f->Session.ColorCorrectionObject.get(), matrix);
-    SetColorCorrectionMode(f->Session.ColorCorrectionObject.get(), CorrectionMatrix);
+    SetColorCorrectionMatrix(f->Session.ColorCorrectionObject(), matrix);
+    SetColorCorrectionMode(f->Session.ColorCorrectionObject(), CorrectionMatrix);
     return f;
   }();
   return form;

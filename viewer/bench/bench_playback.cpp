@@ -41,21 +41,20 @@ RenderCounter counter;
 
 TAppForm* Form() {
   TAppForm* form = BenchForm();
-  form->Session.HistogramView = &counter;
+  form->Session.SetHistogramView(&counter);
   return form;
 }
 
 bool Open(benchmark::State& state, const QString& path, std::int32_t mode, bool corrected) {
   TAppForm* form = Form();
   form->Session.StopPlayback();
-  form->Session.FileName = path;
-  form->Session.OpenRAWFile();
+  form->Session.OpenRAWFile(path);
   if (!form->Session.FileOpen() || !form->Session.ReadNextFrame()) {
     state.SkipWithError("sample missing: run ctest -R viewer_samples first");
     return false;
   }
   form->Session.SetDebayerMode(mode);
-  form->Session.CorrectionOn = corrected;
+  form->Session.SetCorrectionOn(corrected);
   form->Session.RenderFrame();
   return true;
 }
@@ -122,7 +121,7 @@ void BM_Convert(benchmark::State& state) {
                                            : QStringLiteral(QDV_VIEWER_BUILD_DIR "/bench_convert");
   QDir(work).removeRecursively();
   QDir().mkpath(work);
-  form->Session.WorkDir = work;
+  form->Session.SetWorkDir(work);
   std::int64_t bytes = 0;
   for (auto _ : state) {
     form->Session.RewindRAWFile();
@@ -194,7 +193,7 @@ void BM_ConvertStall(benchmark::State& state) {
   for (auto _ : state) {
     QDir(work).removeRecursively();
     QDir().mkpath(work);
-    form->Session.WorkDir = work;
+    form->Session.SetWorkDir(work);
     probe.Start();
     bool done = false;
     QTimer::singleShot(0, form, [form, &done] {
@@ -213,7 +212,7 @@ void BM_PlaybackStall(benchmark::State& state) {
   const QString raw = LongFile();
   if (raw.isEmpty() || !Open(state, raw, static_cast<std::int32_t>(state.range(0)), true)) return;
   TAppForm* form = Form();
-  form->Session.VideoLoop = false;
+  form->Session.SetVideoLoop(false);
   LatencyProbe probe;
   double longest = 0;
   for (auto _ : state) {
@@ -224,7 +223,7 @@ void BM_PlaybackStall(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     longest = std::max(longest, probe.Stop());
   }
-  form->Session.VideoLoop = true;
+  form->Session.SetVideoLoop(true);
   state.counters["longest_ms"] = longest;
 }
 

@@ -19,15 +19,14 @@ TAppForm* Form() { return BenchForm(); }
 bool OpenSample(benchmark::State& state, std::int32_t status) {
   TAppForm* form = Form();
   const TSampleFile sample{status, 1920, 1080, 2};
-  form->Session.FileName = QDir(QStringLiteral(QDV_VIEWER_SAMPLES)).filePath(SampleName(sample));
-  form->Session.OpenRAWFile();
+  form->Session.OpenRAWFile(QDir(QStringLiteral(QDV_VIEWER_SAMPLES)).filePath(SampleName(sample)));
   if (!form->Session.FileOpen() || !form->Session.ReadNextFrame()) {
     state.SkipWithError("sample missing: run ctest -R viewer_samples first");
     return false;
   }
   form->Session.SetZoom(1);
   form->Session.SetDebayerMode(static_cast<std::int32_t>(state.range(1)));
-  form->Session.CorrectionOn = state.range(2) != 0;
+  form->Session.SetCorrectionOn(state.range(2) != 0);
   form->Session.RenderFrame();  // the panel takes its size, the cube its colours
   return true;
 }

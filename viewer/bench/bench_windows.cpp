@@ -22,8 +22,7 @@ QString Sample(std::int32_t status) {
 }
 
 void Open(std::int32_t status) {
-  AppForm->Session.FileName = Sample(status);
-  AppForm->Session.OpenRAWFile();
+  AppForm->Session.OpenRAWFile(Sample(status));
   AppForm->Session.ReadNextFrame();
 }
 
@@ -38,11 +37,11 @@ void BM_HistogramWindowPerFrame(benchmark::State& state) {
   }
   Histogram->ShowNonModal();
   AppForm->Session.SetDebayerMode(grey ? 0 : 4);  // decodes the frame into the buffers
-  const void* raw = bits == 8 ? static_cast<const void*>(AppForm->Session.RawBuffer.get())
-                              : static_cast<const void*>(AppForm->Session.Pixels16.get());
+  const void* raw = bits == 8 ? static_cast<const void*>(AppForm->Session.RawBuffer())
+                              : static_cast<const void*>(AppForm->Session.Pixels16());
   const std::uint8_t* shown =
-      grey ? (bits == 8 ? AppForm->Session.RawBuffer.get() : AppForm->Session.Pixels8.get())
-           : AppForm->Session.Image24.get();
+      grey ? (bits == 8 ? AppForm->Session.RawBuffer() : AppForm->Session.Pixels8())
+           : AppForm->Session.Image24();
   for (auto _ : state) {
     Histogram->UpdateRAW(raw, 1920, grey, bits, 1080);
     Histogram->UpdateRGB(shown, 1920, grey, 1080);

@@ -1,7 +1,10 @@
 // The viewer's RAW video reader on hostile files: the header and its check
-// against the viewer's buffers, then frame records read and decoded by the
-// header's stream format into buffers of exactly the viewer's sizes, so any
-// read or write past them is a sanitizer report.
+// against the viewer's buffers, then frame records read into the render
+// pipeline's frame buffer and rendered through its steps (decode, the
+// per-channel RAW tables, the display table, demosaic, the grey picture
+// widened for a copy) in a mode each record chooses. The pipeline's buffers
+// are one allocation: a read or write past its end is a sanitizer report,
+// and the pipeline checks every size against them before a step runs.
 //
 // Input: the header's fields up to its colour tables (the rest of the
 // header, tables and reserved bytes, is zeros), then the records. The file
@@ -11,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <span>
 #include <vector>
 
 #include <QString>
@@ -19,8 +22,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "common/RenderCore.h"
+#include "common/DepthTables.h"
+#include "common/RenderPipeline.h"
+#include "imaging/debayer.h"
 #include "viewer/RAWFile.h"
+#include "viewer/RenderSteps.h"
 
 namespace {
 
@@ -28,12 +34,24 @@ constexpr std::size_t kHeaderFields = offsetof(RAWVideoHeader, ColorLookupTable)
 // Records decoded per input: enough for a frame after a short or long one.
 constexpr int kMaxRecords = 3;
 
-struct Buffers {
-  std::unique_ptr<std::uint8_t[]> raw{new std::uint8_t[RawBufferSize]};
-  std::unique_ptr<std::uint16_t[]> pixels16{new std::uint16_t[Pixels16Count]};
-  std::unique_ptr<std::uint8_t[]> pixels8{new std::uint8_t[RawBufferSize]};
-  std::unique_ptr<std::uint8_t[]> image24{new std::uint8_t[Image24Size]};
-  std::uint8_t lut[4096] = {};
+// The modes a record renders in, by its index: grey, a full-size colour
+// family and the half-size one.
+constexpr std::int32_t kModes[kMaxRecords] = {DEBAYER_MONO, DEBAYER_BILINEAR, DEBAYER_PREVIEW};
+
+// The pipeline with the viewer's RAW step: identity tables per channel.
+struct TFuzzPipeline {
+  TRenderPipeline pipeline;
+  TDepthTables<std::uint16_t, 3> rawTables;
+  TFuzzPipeline() {
+    rawTables.ForEach([](int, int, std::span<std::uint16_t> table) {
+      for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(i);
+    });
+    pipeline.Outlets.rawSteps = [this](const TRenderFrame& frame, std::uint16_t* samples) {
+      ApplyRAWChannelTables(
+          samples, frame.width, frame.height, rawTables.Table(frame.rawBits, 2).data(),
+          rawTables.Table(frame.rawBits, 1).data(), rawTables.Table(frame.rawBits, 0).data());
+    };
+  }
 };
 
 int InputFile() {
@@ -54,22 +72,22 @@ bool WriteFile(int fd, const std::uint8_t* data, std::size_t size) {
          pwrite(fd, file.data(), file.size(), 0) == static_cast<ssize_t>(file.size());
 }
 
-// What the viewer does with a record, through the render core it draws
-// with: the stream format's decoder, the 8-bit mapping and a demosaic.
-void Decode(Buffers& b, const RAWVideoHeader& h, std::uint32_t bytes) {
-  const TRenderBuffers buffers{b.pixels16.get(), b.pixels8.get(), b.image24.get()};
-  TRenderFrame frame;
-  if (!UnpackFrame(h.StreamStatus, b.raw.get(), bytes, h.Width, h.Height, buffers, frame))
-    return;  // never rendered
-  MapFrameTo8Bit(frame, std::span<const std::uint8_t>(b.lut, std::size_t{1} << frame.rawBits),
-                 buffers);
-  DemosaicFrame(frame, DEBAYER_BILINEAR, buffers);
+// What the viewer does with a record: one render through the pipeline,
+// with a copy asked for (no outlet: the grey picture is widened only).
+void Render(TRenderPipeline& pipeline, const RAWVideoHeader& h, std::uint32_t bytes,
+            std::int32_t mode) {
+  pipeline.Request(TRenderRequest::Copy);
+  const TRenderInput input{static_cast<std::uint32_t>(h.StreamStatus), pipeline.FrameBuffer(),
+                           bytes, h.Width, h.Height};
+  pipeline.Render(input, mode);
+  pipeline.ResetRequests();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Buffers buffers;
+  static TFuzzPipeline fuzz;
+  TRenderPipeline& pipeline = fuzz.pipeline;
   const int fd = InputFile();
   if (fd < 0 || !WriteFile(fd, data, size)) std::abort();
   TRAWFile file;
@@ -79,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!HeaderFitsBuffers(header)) return 0;
   for (int i = 0; i < kMaxRecords; ++i) {
     std::uint32_t bytes = 0;
-    const TRecordRead read = file.ReadRecord(buffers.raw.get(), RawBufferSize, bytes);
+    const TRecordRead read = file.ReadRecord(pipeline.FrameBuffer(), RawBufferSize, bytes);
     if (bytes > RawBufferSize) std::abort();
     if (read == TRecordRead::Done)
-      Decode(buffers, header, bytes);
+      Render(pipeline, header, bytes, kModes[i]);
     else if (read != TRecordRead::TooLong)
       break;
-    else if (file.ReadRecord(buffers.raw.get(), RawBufferSize, bytes) != TRecordRead::TooLong)
+    else if (file.ReadRecord(pipeline.FrameBuffer(), RawBufferSize, bytes) != TRecordRead::TooLong)
       std::abort();  // a record too long stays where it is
   }
   return 0;

@@ -156,10 +156,7 @@ class ViewerTest : public ::testing::Test {
     form.reset();
   }
 
-  void Open(const QString& path) {
-    form->Session.FileName = path;
-    form->Session.OpenRAWFile();
-  }
+  void Open(const QString& path) { form->Session.OpenRAWFile(path); }
   // Opens a file and shows record k (1 is the first).
   void OpenAt(const QString& path, int k) {
     Open(path);

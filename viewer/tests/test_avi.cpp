@@ -99,7 +99,7 @@ class AVITest : public ViewerTest {
  protected:
   void SetUp() override {
     if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe/ffmpeg missing";
-    form->Session.WorkDir = dir.path();
+    form->Session.SetWorkDir(dir.path());
   }
   QString Work(const QString& name) const { return dir.filePath(name); }
   QString Part(int number, int part) const {
@@ -144,15 +144,15 @@ TEST_F(AVITest, SamplesInEveryFormatAndModeRoundTrip) {
   ColorCorrection* reference = CreateColorCorrection();
   SetColorCorrectionMatrix(reference, SampleCorrectionMatrix);
   SetColorCorrectionMode(reference, CorrectionMatrix);
-  SetColorCorrectionMatrix(form->Session.ColorCorrectionObject.get(), SampleCorrectionMatrix);
-  SetColorCorrectionMode(form->Session.ColorCorrectionObject.get(), CorrectionMatrix);
+  SetColorCorrectionMatrix(form->Session.ColorCorrectionObject(), SampleCorrectionMatrix);
+  SetColorCorrectionMode(form->Session.ColorCorrectionObject(), CorrectionMatrix);
   int number = 0;
   for (const TSampleFile& s : SampleFiles) {
     if (!HasAppPictures(s)) continue;  // the 320 x 180 files
     const QString raw = WithRate(SamplePath(SampleName(s)), 29.97, SampleName(s));
     for (int mode : {0, 4, 7}) {
       SCOPED_TRACE(testing::Message() << SampleName(s).toStdString() << " mode " << mode);
-      form->Session.CorrectionOn = mode == 4;
+      form->Session.SetCorrectionOn(mode == 4);
       form->Session.SetDebayerMode(mode);
       const QString avi = Part(number++, 0);
       ASSERT_EQ(Convert(raw), Done(raw, avi));
@@ -163,7 +163,7 @@ TEST_F(AVITest, SamplesInEveryFormatAndModeRoundTrip) {
                                 .arg(mode == 0 ? "pal8" : "bgr24")
                                 .arg(s.frames));
       EXPECT_TRUE(Decoded(avi) ==
-                  Expected(raw, form->Session.Header, mode, mode == 4 ? reference : nullptr));
+                  Expected(raw, form->Session.Header(), mode, mode == 4 ? reference : nullptr));
       // The stream header's exact rate over scale, its name and format.
       const std::vector<std::uint8_t> b = ReadBytes(avi);
       const std::size_t strh = Find(b, "strh"), strf = Find(b, "strf");
@@ -174,7 +174,7 @@ TEST_F(AVITest, SamplesInEveryFormatAndModeRoundTrip) {
       EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(b.data() + Find(b, "strn") + 8)),
                 QByteArray("QDV-47B5"));
       // Back at record 1; the status panel cleared.
-      EXPECT_EQ(form->Session.FrameCounter, 1);
+      EXPECT_EQ(form->Session.FrameCounter(), 1);
       EXPECT_EQ(form->StatusText(), QString());
     }
   }
@@ -191,14 +191,14 @@ TEST_F(AVITest, PartsSplitAtTheLimitAndEarlierFilesStay) {
   earlier.close();
   form->Session.SetDebayerMode(4);
   // Two frames fit a part: each takes its chunk and its index entry.
-  form->Session.Writer.SizeLimit = 2 * (8 + 320 * 180 * 3 + 16) + 4096;
+  form->AVIPartLimit = 2 * (8 + 320 * 180 * 3 + 16) + 4096;
   ASSERT_EQ(Convert(raw), Done(raw, Part(1, 0)));
   EXPECT_EQ(Probe(Part(1, 0)).section(QLatin1Char(','), -1), QStringLiteral("2"));
   EXPECT_EQ(Probe(Part(1, 1)).section(QLatin1Char(','), -1), QStringLiteral("1"));
   EXPECT_EQ(AVIFiles().size(), 3);
   EXPECT_EQ(ReadBytes(Part(0, 1)).size(), 7u);
   EXPECT_TRUE(Decoded(Part(1, 0)) + Decoded(Part(1, 1)) ==
-              Expected(raw, form->Session.Header, 4, nullptr));
+              Expected(raw, form->Session.Header(), 4, nullptr));
 
   // Under the real limit a part holds 321 colour or 964 grey 1080p frames.
   for (const auto& [bits, frames] : {std::pair{24, 321u}, std::pair{8, 964u}}) {
@@ -251,7 +251,8 @@ TEST_F(AVITest, RowsArePaddedToFourBytes) {
     ASSERT_EQ(Convert(raw), Done(raw, Part(number, 0)));
     const std::vector<std::uint8_t> b = ReadBytes(Part(number, 0));
     EXPECT_EQ(U32At(b, Find(b, "00db") + 4), c.chunk);
-    EXPECT_TRUE(Decoded(Part(number++, 0)) == Expected(raw, form->Session.Header, c.mode, nullptr));
+    EXPECT_TRUE(Decoded(Part(number++, 0)) ==
+                Expected(raw, form->Session.Header(), c.mode, nullptr));
   }
 }
 
@@ -295,8 +296,8 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     WriteRAWFile(raw, c.header, c.records);
     form->Session.SetDebayerMode(c.mode);
     const bool noFolder = std::strcmp(c.message, "make") == 0;
-    form->Session.WorkDir = noFolder ? Work(QStringLiteral("gone/")) : dir.path();
-    form->Session.Writer.SizeLimit = c.partLimit;
+    form->Session.SetWorkDir(noFolder ? Work(QStringLiteral("gone/")) : dir.path());
+    form->AVIPartLimit = c.partLimit;
     const QString avi =
         noFolder ? Work(QStringLiteral("gone/VIDEO_0000-PART-0000.AVI")) : Part(number, 0);
     const QString text = Convert(raw);
@@ -319,8 +320,8 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
   }
   // Nothing but the RAW files and the parts counted (two of "later") was made.
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.AVI")}, QDir::Files).size(), number + 1);
-  form->Session.WorkDir = dir.path();
-  form->Session.Writer.SizeLimit = platform::AVIMaxFileBytes;
+  form->Session.SetWorkDir(dir.path());
+  form->AVIPartLimit = platform::AVIMaxFileBytes;
 
   // A disk that fills up (the file size limit of the process): before the
   // header or the first frame, which makes no part at all; after one frame,
@@ -554,11 +555,11 @@ TEST_F(AVITest, CommandsDuringAConversionAddNoFrameAndMoveNothing) {
   ASSERT_EQ(Convert(raw), Done(raw, Part(0, 0)));
   commands.stop();
   EXPECT_GE(shots, 2);
-  EXPECT_EQ(form->Session.Player, nullptr);
-  EXPECT_EQ(form->Session.CurrentDebayerMode, 4);
+  EXPECT_EQ(form->Session.Player(), nullptr);
+  EXPECT_EQ(form->Session.CurrentDebayerMode(), 4);
   EXPECT_EQ(AVIFiles(), QStringList{QStringLiteral("VIDEO_0000-PART-0000.AVI")});
   EXPECT_TRUE(QFile::exists(Work(QStringLiteral("FRAME_0000.BMP"))));
-  EXPECT_TRUE(Decoded(Part(0, 0)) == Expected(raw, form->Session.Header, 4, nullptr));
+  EXPECT_TRUE(Decoded(Part(0, 0)) == Expected(raw, form->Session.Header(), 4, nullptr));
 
   // Closing the window ends the conversion after the frame; the part is whole.
   QTimer::singleShot(0, form.get(), [&] { form->close(); });

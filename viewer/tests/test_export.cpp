@@ -17,7 +17,7 @@ namespace {
 
 class ExportTest : public ViewerTest {
  protected:
-  ExportTest() { form->Session.WorkDir = dir.path(); }
+  ExportTest() { form->Session.SetWorkDir(dir.path()); }
   QString Work(const QString& name) const { return dir.filePath(name); }
 };
 
@@ -51,7 +51,7 @@ TEST_F(ExportTest, SaveFrameTakesTheNextFreeNumber) {
   QFile::link(Work(QStringLiteral("nowhere")), Work(QStringLiteral("FRAME_0001.BMP")));
   form->mSaveFrameClick();
   form->mSaveFrameClick();
-  EXPECT_EQ(form->Session.BMPCounter, 3);
+  EXPECT_EQ(form->Session.BMPCounter(), 3);
   EXPECT_EQ(QFile(Work(QStringLiteral("FRAME_0000.BMP"))).size(), 0);
   EXPECT_EQ(ReadBytes(Work(QStringLiteral("FRAME_0002.BMP"))),
             ReadBytes(Work(QStringLiteral("FRAME_0003.BMP"))));
@@ -79,9 +79,9 @@ TEST_F(ExportTest, BMPAndClipboardEqualTheRenderedPicture) {
   if (!HaveTool("compare")) GTEST_SKIP() << "ImageMagick compare missing";
   const TSampleFile& s = SampleFiles[2];  // compressed 8-bit, 320 x 180
   OpenAt(SamplePath(SampleName(s)), SampleFrame);
-  SetColorCorrectionMatrix(form->Session.ColorCorrectionObject.get(), SampleCorrectionMatrix);
-  SetColorCorrectionMode(form->Session.ColorCorrectionObject.get(), CorrectionMatrix);
-  form->Session.CorrectionOn = true;
+  SetColorCorrectionMatrix(form->Session.ColorCorrectionObject(), SampleCorrectionMatrix);
+  SetColorCorrectionMode(form->Session.ColorCorrectionObject(), CorrectionMatrix);
+  form->Session.SetCorrectionOn(true);
   int n = 0;
   for (int mode : {0, 4, 7}) {
     SCOPED_TRACE(mode);
@@ -105,14 +105,14 @@ TEST_F(ExportTest, ABMPThatCannotBeWrittenIsReported) {
   WriteRAWFile(Work(QStringLiteral("f.raw")), MakeHeader(1, 4, 2),
                {Record(std::vector<std::uint8_t>(8, 9))});
   OpenAt(Work(QStringLiteral("f.raw")), 1);
-  form->Session.WorkDir = Work(QStringLiteral("missing"));
+  form->Session.SetWorkDir(Work(QStringLiteral("missing")));
   form->mSaveFrameClick();
   EXPECT_EQ(TakeMessages(), QStringLiteral("Error|Error write file:") +
                                 Work(QStringLiteral("missing/FRAME_0000.BMP")));
   // No file open: said, and no request is left for a later file's frame.
   form->FormClose();
   form->mSaveFrameClick();
-  EXPECT_FALSE(form->Session.SavePending);
+  EXPECT_FALSE(form->Session.SavePending());
   EXPECT_EQ(TakeMessages(), QStringLiteral("Error|File not open!"));
 }
 
@@ -128,16 +128,16 @@ TEST_F(ExportTest, ANameThatCannotBeMadeEndsBothExportsWithAMessage) {
   const QString cut = folder + QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("x/");
   const struct {
     const char* name;  // the file of a number: %1 its four or more digits
-    std::int32_t& counter;
+    std::function<void(std::int32_t)> setCounter;
     std::function<void()> save;
     QStringList taken;  // at last - 1 and at last
   } exports[] = {
       {"FRAME_%1.BMP",
-       form->Session.BMPCounter,
+       [this](std::int32_t next) { form->Session.SetBMPCounter(next); },
        [this] { form->mSaveFrameClick(); },
        {"FRAME_2147483646.BMP", "FRAME_2147483647.BMP"}},
       {"VIDEO_%1-PART-0000.AVI",
-       form->Session.AVICounter,
+       [this](std::int32_t next) { form->Session.SetAVICounter(next); },
        [this] { form->mSaveAVIClick(); },
        {"VIDEO_2147483646-PART-0003.AVI", "VIDEO_2147483647-PART-0000.AVI"}},
   };
@@ -162,8 +162,8 @@ TEST_F(ExportTest, ANameThatCannotBeMadeEndsBothExportsWithAMessage) {
       const QStringList before =
           QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
       OpenAt(Work(QStringLiteral("f.raw")), 1);
-      form->Session.WorkDir = c.folder;
-      e.counter = c.counter;
+      form->Session.SetWorkDir(c.folder);
+      e.setCounter(c.counter);
       e.save();
       EXPECT_EQ(TakeMessages(), c.message);
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);

@@ -19,16 +19,15 @@ namespace {
 
 class FileStatesTest : public ViewerTest {
  protected:
-  FileStatesTest() { form->Session.WorkDir = dir.path(); }
+  FileStatesTest() { form->Session.SetWorkDir(dir.path()); }
   ~FileStatesTest() override {
     form->FileInfoView = nullptr;
-    form->Session.HistogramView = nullptr;
+    form->Session.SetHistogramView(nullptr);
   }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
   // What the open command does once its dialog has the name.
   QString OpenFromMenu(const QString& path) {
-    form->Session.FileName = path;
-    form->Session.OpenRAWFile();
+    form->Session.OpenRAWFile(path);
     form->mNextFrameClick();
     return TakeMessages();
   }

@@ -19,7 +19,7 @@ class HistogramTest : public ViewerTest {
  protected:
   HistogramTest() : histogram(std::make_unique<THistogram>(form.get())) {}
   ~HistogramTest() override {
-    form->Session.HistogramView = nullptr;
+    form->Session.SetHistogramView(nullptr);
     histogram.reset();
   }
   QStringList RAWPanels() const {

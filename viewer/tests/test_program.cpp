@@ -43,8 +43,7 @@ class ProgramTest : public ::testing::Test {
   void OpenHeader(const RAWVideoHeader& h) {
     const QString path = dir.filePath(QStringLiteral("info.raw"));
     WriteRAWFile(path, h, {});
-    AppForm->Session.FileName = path;
-    AppForm->Session.OpenRAWFile();
+    AppForm->Session.OpenRAWFile(path);
   }
 
   QTemporaryDir dir;
@@ -59,9 +58,9 @@ TEST_F(ProgramTest, FormsInOrderWithTheFileOpenedFirst) {
   const QStringList order = CreateForms({QStringLiteral("QDVView"), sample});
   EXPECT_EQ(order, QStringList({"AppForm", "FileInfo", "AboutForm", "SettingsForm", "Histogram"}));
   EXPECT_TRUE(AppForm->Session.FileOpen());
-  EXPECT_EQ(AppForm->Session.FrameCounter, 1);
-  EXPECT_EQ(AppForm->Session.Settings, SettingsForm);
-  EXPECT_EQ(AppForm->Session.HistogramView, Histogram);
+  EXPECT_EQ(AppForm->Session.FrameCounter(), 1);
+  EXPECT_EQ(AppForm->Session.Settings(), SettingsForm);
+  EXPECT_EQ(AppForm->Session.HistogramView(), Histogram);
   EXPECT_EQ(QApplication::applicationName(),
             QStringLiteral("QDV47B5 RAW video viewer and convertor"));
 }
@@ -95,9 +94,8 @@ TEST_F(ProgramTest, FileInformationOfASampleAndOfOddHeaders) {
   CreateForms({QStringLiteral("QDVView")});
   EXPECT_EQ(Info(), QStringList({"No RAW file loaded"}));
   const QString sample = SamplePath(SampleName(SampleFiles[0]));
-  AppForm->Session.FileName = sample;
-  AppForm->Session.OpenRAWFile();
-  const RAWVideoHeader& h = AppForm->Session.Header;
+  AppForm->Session.OpenRAWFile(sample);
+  const RAWVideoHeader& h = AppForm->Session.Header();
   const QStringList lines = Info();
   ASSERT_EQ(lines.size(), 10);
   EXPECT_EQ(lines[0], QStringLiteral("FileName: '") + sample + QStringLiteral("'"));

@@ -54,7 +54,7 @@ TEST_F(ReadingTest, ShortHeaderClosesTheFile) {
   WriteRAWFile(path, &h, RAWVideoHeaderSize - 1, {});
   Open(path);
   EXPECT_FALSE(form->Session.FileOpen());
-  EXPECT_EQ(form->Session.FileName, path);
+  EXPECT_EQ(form->Session.FileName(), path);
   EXPECT_FALSE(form->mNextFrame->isEnabled());
   form->mNextFrameClick();
   EXPECT_EQ(TakeMessages(), ReadError(path) + QStringLiteral("\nError|File not open!"));
@@ -73,7 +73,7 @@ TEST_F(ReadingTest, TruncatedLastRecordIsNeverShown) {
   form->mNextFrameClick();
   EXPECT_EQ(TakeMessages(), ReadError(path));
   EXPECT_EQ(form->Session.LastRecordRead(), TRecordRead::Truncated);
-  EXPECT_EQ(form->Session.FrameCounter, 1);
+  EXPECT_EQ(form->Session.FrameCounter(), 1);
   EXPECT_EQ(form->StatusText(), QStringLiteral("Frame:1"));
 }
 
@@ -90,8 +90,8 @@ TEST_F(ReadingTest, EmptyRecordIsAnErrorAndNeverDrawn) {
   form->mNextFrameClick();
   EXPECT_EQ(TakeMessages(), ReadError(path));
   EXPECT_EQ(form->Session.LastRecordRead(), TRecordRead::Short);
-  EXPECT_EQ(form->Session.FrameCounter, 2);
-  EXPECT_EQ(form->Session.FrameBytes, 0u);
+  EXPECT_EQ(form->Session.FrameCounter(), 2);
+  EXPECT_EQ(form->Session.FrameBytes(), 0u);
   form->Session.RepaintForm();
   EXPECT_EQ(form->StatusText(), QStringLiteral("Frame:1"));
   EXPECT_TRUE(Shown() == first);
@@ -141,7 +141,7 @@ TEST_F(ReadingTest, CommandLineOpensOnlyASingleArgument) {
     TAppForm other;
     other.FormCreate(c.arguments);
     EXPECT_EQ(other.Session.FileOpen(), c.open);
-    EXPECT_EQ(other.Session.FrameCounter, c.open ? 1 : 0);
+    EXPECT_EQ(other.Session.FrameCounter(), c.open ? 1 : 0);
     EXPECT_EQ(TakeMessages(), c.message);
     if (c.open) {
       other.Session.RepaintForm();
@@ -155,11 +155,11 @@ TEST_F(ReadingTest, OpenDialogOpensAndShowsTheFirstFrame) {
   EXPECT_TRUE(form->OpenDialog->nameFilters().first().contains(QStringLiteral("*.RAW")));
   EXPECT_EQ(form->OpenDialog->windowTitle(), QStringLiteral("Open RAW video file"));
   const QString path = SamplePath(SampleName(SampleFiles[2]));
-  form->Session.WorkDir = QFileInfo(path).absolutePath();  // without its "/"
+  form->Session.SetWorkDir(QFileInfo(path).absolutePath());  // without its "/"
   QTimer::singleShot(0, form.get(), [&] { form->OpenDialog->reject(); });
   form->mOpenRAWfileClick();
   EXPECT_FALSE(form->Session.FileOpen());
-  EXPECT_EQ(form->Session.WorkDir, QFileInfo(path).absolutePath() + QStringLiteral("/"));
+  EXPECT_EQ(form->Session.WorkDir(), QFileInfo(path).absolutePath() + QStringLiteral("/"));
   QTimer::singleShot(0, form.get(), [&] {
     auto* name = form->OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name != nullptr) name->setText(QFileInfo(path).fileName());
@@ -171,7 +171,7 @@ TEST_F(ReadingTest, OpenDialogOpensAndShowsTheFirstFrame) {
   });
   form->mOpenRAWfileClick();
   EXPECT_TRUE(form->Session.FileOpen());
-  EXPECT_EQ(form->Session.FileName, path);
+  EXPECT_EQ(form->Session.FileName(), path);
   EXPECT_EQ(form->StatusText(), QStringLiteral("Frame:1"));
   EXPECT_TRUE(messages.isEmpty());
 }
@@ -198,7 +198,7 @@ TEST_F(ReadingTest, OverlongRecordsAreRefusedAndToldFromTheEnd) {
     Open(path);
     EXPECT_FALSE(form->Session.ReadNextFrame());
     EXPECT_EQ(form->Session.LastRecordRead(), TRecordRead::TooLong);
-    EXPECT_EQ(form->Session.File.Position(), std::int64_t{RAWVideoHeaderSize});
+    EXPECT_EQ(form->Session.File().Position(), std::int64_t{RAWVideoHeaderSize});
     form->mNextFrameClick();
     EXPECT_EQ(TakeMessages(), ReadError(path));
   }
@@ -265,8 +265,8 @@ TEST_F(ReadingTest, MutatedFilesGiveMessagesNotCrashes) {
       for (int step = 0; step < 3 && form->Session.FileOpen(); ++step) {
         form->mNextFrameClick();
         form->Session.SetDebayerMode(static_cast<int>(random() % 8));
-        form->Session.RAWCorrectionOn = random() % 2 == 0;
-        form->Session.WhiteBalanceRAWPending = random() % 2 == 0;
+        form->Session.SetRAWCorrection(random() % 2 == 0);
+        if (random() % 2 == 0) form->Session.RequestWhiteBalanceRAW();
       }
       for (const QString& m : messages)
         ASSERT_TRUE(m.startsWith(QStringLiteral("Error|Error read file:")) ||
@@ -294,7 +294,7 @@ TEST_F(ReadingTest, GarbageCompressedRecordsDecodeInsideTheFrame) {
     form->mNextFrameClick();
   }
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_EQ(form->Session.FrameCounter, 20);
+  EXPECT_EQ(form->Session.FrameCounter(), 20);
 }
 
 // Records packed to just past 4 GiB (holes, so the disk holds almost
@@ -323,8 +323,8 @@ TEST_F(ReadingTest, RecordBeyondFourGiBReads) {
 
   Open(path);
   for (int k = 0; k < records; ++k) ASSERT_TRUE(form->Session.ReadNextFrame()) << k;
-  EXPECT_EQ(form->Session.FrameBytes, 128u);
-  EXPECT_EQ(form->Session.File.Position(), last + 4 + 128);
+  EXPECT_EQ(form->Session.FrameBytes(), 128u);
+  EXPECT_EQ(form->Session.File().Position(), last + 4 + 128);
   form->Session.RepaintForm();
   EXPECT_EQ(Shown().pixel(5, 5), qRgb(77, 77, 77));
   EXPECT_FALSE(form->Session.ReadNextFrame());

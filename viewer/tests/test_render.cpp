@@ -8,6 +8,8 @@
 #include <QToolButton>
 
 #include "common/Zoom.h"
+#include "imaging/streamformat.h"
+#include "viewer/CurveTables.h"
 #include "viewer/RenderSteps.h"
 #include "viewer/tests/ViewerTestSupport.h"
 
@@ -54,7 +56,7 @@ TEST_F(RenderTest, ZoomSetsTheDrawnSizeAndModeSevenHalves) {
   EXPECT_EQ(form->VideoPanel->size(), QSize(333, 1));
   for (std::int32_t code : {0, 5}) {
     form->Session.SetZoom(code);
-    EXPECT_EQ(form->Session.Zoom, 1);
+    EXPECT_EQ(form->Session.Zoom(), 1);
     EXPECT_EQ(form->VideoPanel->size(), QSize(1000, 4));
   }
   form->Session.SetDebayerMode(7);
@@ -62,9 +64,9 @@ TEST_F(RenderTest, ZoomSetsTheDrawnSizeAndModeSevenHalves) {
   EXPECT_EQ(form->VideoPanel->size(), QSize(2000, 8));
   EXPECT_EQ(Shown().size(), QSize(500, 2));
   form->mZoomOutClick();
-  EXPECT_EQ(form->Session.Zoom, 3);
+  EXPECT_EQ(form->Session.Zoom(), 3);
   form->bZoomClick();
-  EXPECT_EQ(form->Session.Zoom, 1);
+  EXPECT_EQ(form->Session.Zoom(), 1);
 }
 
 // Keypad keys and their main-keyboard twins each make exactly one step.
@@ -82,27 +84,27 @@ TEST_F(RenderTest, ZoomKeysStepOnce) {
               {Qt::Key_Minus, Qt::KeypadModifier, -2}, {Qt::Key_Asterisk, Qt::NoModifier, 1}};
   for (const auto& k : keys) {
     QTest::keyClick(form.get(), k.key, k.modifiers);
-    EXPECT_EQ(form->Session.Zoom, k.zoom) << k.key << " " << k.modifiers;
+    EXPECT_EQ(form->Session.Zoom(), k.zoom) << k.key << " " << k.modifiers;
   }
 }
 
 TEST_F(RenderTest, DebayerModeOutOfRangeIsMono) {
-  form->Session.Settings = &settings;
+  form->Session.SetSettings(&settings);
   OpenFrame(1, 16, 8, std::vector<std::uint8_t>(128, 40));
   form->Session.SetDebayerMode(9);
-  EXPECT_EQ(form->Session.CurrentDebayerMode, 0);
+  EXPECT_EQ(form->Session.CurrentDebayerMode(), 0);
   EXPECT_EQ(settings.debayer, 0);
-  EXPECT_EQ(form->Session.FrameBitmapInfo.bmiHeader.biBitCount, 8);
+  EXPECT_EQ(form->Session.FrameBitmapInfo().bmiHeader.biBitCount, 8);
   form->mDebayerLaplacian->trigger();
   EXPECT_EQ(settings.debayer, 6);
-  EXPECT_EQ(form->Session.FrameBitmapInfo.bmiHeader.biBitCount, 24);
-  EXPECT_EQ(form->Session.FrameBitmapInfo.bmiHeader.biHeight, -8);
+  EXPECT_EQ(form->Session.FrameBitmapInfo().bmiHeader.biBitCount, 24);
+  EXPECT_EQ(form->Session.FrameBitmapInfo().bmiHeader.biHeight, -8);
 }
 
 // Every demosaicing item sets its own method (the dialog follows), by its
 // key and when clicked; every item of the zoom pop-up sets its own step.
 TEST_F(RenderTest, EachMenuItemSetsItsOwnModeOrZoom) {
-  form->Session.Settings = &settings;
+  form->Session.SetSettings(&settings);
   OpenFrame(1, 16, 8, std::vector<std::uint8_t>(128, 40));
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -111,11 +113,11 @@ TEST_F(RenderTest, EachMenuItemSetsItsOwnModeOrZoom) {
                                  "mDebayerLaplacian", "mDebayerPreview"};
   for (int mode = 7; mode >= 0; --mode) {
     QTest::keyClick(form.get(), Qt::Key(Qt::Key_0 + mode), Qt::AltModifier);
-    EXPECT_EQ(form->Session.CurrentDebayerMode, mode);
+    EXPECT_EQ(form->Session.CurrentDebayerMode(), mode);
   }
   for (int mode = 0; mode < 8; ++mode) {
     form->findChild<QAction*>(debayer[mode])->trigger();
-    EXPECT_EQ(form->Session.CurrentDebayerMode, mode) << debayer[mode];
+    EXPECT_EQ(form->Session.CurrentDebayerMode(), mode) << debayer[mode];
     EXPECT_EQ(settings.debayer, mode) << debayer[mode];
   }
   const struct {
@@ -127,7 +129,7 @@ TEST_F(RenderTest, EachMenuItemSetsItsOwnModeOrZoom) {
                    {"mZoom400", 4, {32, 16}}};
   for (const auto& z : zoomItems) {
     form->findChild<QAction*>(z.item)->trigger();
-    EXPECT_EQ(form->Session.Zoom, z.zoom) << z.item;
+    EXPECT_EQ(form->Session.Zoom(), z.zoom) << z.item;
     EXPECT_EQ(form->VideoPanel->size(), z.drawn) << z.item;
   }
 }
@@ -138,11 +140,11 @@ TEST_F(RenderTest, LookupMapsExactlyTheFrame) {
   for (std::int32_t status : {2, 4}) {
     const int width = 32, height = 6, count = width * height;
     OpenFrame(status, width, height, std::vector<std::uint8_t>(count * 2, 0xFF));
-    std::memset(form->Session.Pixels8.get(), 0xAB, RawBufferSize);
+    std::memset(form->Session.Pixels8(), 0xAB, RawBufferSize);
     form->Session.RepaintForm();
-    EXPECT_EQ(form->Session.Pixels8[0], 0xFF) << status;
-    EXPECT_EQ(form->Session.Pixels8[count - 1], 0xFF) << status;
-    for (int i = count; i < count + 64; ++i) ASSERT_EQ(form->Session.Pixels8[i], 0xAB) << status;
+    EXPECT_EQ(form->Session.Pixels8()[0], 0xFF) << status;
+    EXPECT_EQ(form->Session.Pixels8()[count - 1], 0xFF) << status;
+    for (int i = count; i < count + 64; ++i) ASSERT_EQ(form->Session.Pixels8()[i], 0xAB) << status;
   }
 }
 
@@ -174,34 +176,63 @@ TEST_F(RenderTest, RAWWhiteBalanceBuildsBothTableSets) {
   const double gains[3] = {2 / s, 1 / s, 4 / s};
   for (int c = 0; c < 3; ++c) {
     for (int i : {0, 1, 100, 1023}) {
-      EXPECT_EQ(form->Session.RAWTable10[c][i],
+      EXPECT_EQ(form->Session.RAWTable(10, c)[i],
                 std::min(1023, static_cast<int>(i * gains[c] + 0.5)));
     }
     for (int i : {0, 7, 2000, 4095}) {
-      EXPECT_EQ(form->Session.RAWTable12[c][i],
+      EXPECT_EQ(form->Session.RAWTable(12, c)[i],
                 std::min(4095, static_cast<int>(i * gains[c] + 0.5)));
     }
   }
   // A frame without red or blue measures nothing: the tables stay.
   std::vector<std::uint16_t> dark(64, 0);
-  const std::uint16_t before = form->Session.RAWTable12[2][1000];
+  const std::uint16_t before = form->Session.RAWTable(12, 2)[1000];
   form->Session.WhiteBalanceRAW(dark.data(), 16, 4, 12);
-  EXPECT_EQ(form->Session.RAWTable12[2][1000], before);
+  EXPECT_EQ(form->Session.RAWTable(12, 2)[1000], before);
+}
+
+// The RAW tables come in one set per depth a stream format unpacks to,
+// each table as long as its depth has values: identity at start, each
+// channel its own curve; an 8-bit frame has none.
+TEST_F(RenderTest, RAWTablesOfEveryWideDepthFollowTheirChannelsCurves) {
+  const std::int32_t curves[3][3] = {{40, 0, 0}, {0, -30, 0}, {0, 0, 90}};  // red, green, blue
+  std::vector<int> depths;
+  for (const StreamFormatInfo& format : StreamFormats)
+    if (format.unpack != nullptr) depths.push_back(format.bitsPerSample);
+  ASSERT_FALSE(depths.empty());
+  for (int bits : depths)
+    for (int c = 0; c < 3; ++c) {
+      const std::span<const std::uint16_t> table = form->Session.RAWTable(bits, c);
+      ASSERT_EQ(table.size(), std::size_t{1} << bits) << bits;
+      for (std::size_t i = 0; i < table.size(); ++i) ASSERT_EQ(table[i], i) << bits;
+    }
+  EXPECT_TRUE(form->Session.RAWTable(8, 0).empty());
+  form->Session.SetRGBCurves(curves[0][0], curves[0][1], curves[0][2], curves[1][0], curves[1][1],
+                             curves[1][2], curves[2][0], curves[2][1], curves[2][2]);
+  for (int bits : depths)
+    for (int c = 0; c < 3; ++c) {
+      std::vector<std::uint16_t> want(std::size_t{1} << bits);
+      BuildCurveTable16(curves[c][0], curves[c][1], curves[c][2], want.data(),
+                        static_cast<std::int32_t>(want.size()));
+      const std::span<const std::uint16_t> table = form->Session.RAWTable(bits, c);
+      EXPECT_TRUE(std::equal(table.begin(), table.end(), want.begin(), want.end()))
+          << bits << " bits, channel " << c;
+    }
 }
 
 TEST_F(RenderTest, RAWWhiteBalanceWaitsForAWideFrame) {
   OpenFrame(1, 16, 4, std::vector<std::uint8_t>(64, 100));
-  form->Session.WhiteBalanceRAWPending = true;
+  form->Session.RequestWhiteBalanceRAW();
   form->Session.RepaintForm();
-  EXPECT_TRUE(form->Session.WhiteBalanceRAWPending);
+  EXPECT_TRUE(form->Session.WhiteBalanceRAWPending());
   std::vector<std::uint8_t> packed(16 * 4 * 3 / 2, 0x55);
   OpenFrame(2, 16, 4, packed);
   form->Session.RepaintForm();
-  EXPECT_FALSE(form->Session.WhiteBalanceRAWPending);
+  EXPECT_FALSE(form->Session.WhiteBalanceRAWPending());
 }
 
 TEST_F(RenderTest, EightBitWhiteBalanceSetsTheSlidersWithTheCap) {
-  form->Session.Settings = &settings;
+  form->Session.SetSettings(&settings);
   std::uint8_t grey[3 * 4] = {50, 50, 50, 60, 60, 60, 70, 70, 70, 80, 80, 80};
   form->Session.WhiteBalance8(grey, 4);
   EXPECT_EQ(settings.red, 100);
@@ -222,11 +253,11 @@ TEST_F(RenderTest, EightBitWhiteBalanceSetsTheSlidersWithTheCap) {
 }
 
 TEST_F(RenderTest, EightBitWhiteBalanceIsDroppedInModeZero) {
-  form->Session.Settings = &settings;
+  form->Session.SetSettings(&settings);
   OpenFrame(1, 16, 4, std::vector<std::uint8_t>(64, 100));
-  form->Session.WhiteBalance8Pending = true;
+  form->Session.RequestWhiteBalance8();
   form->Session.SetDebayerMode(0);
-  EXPECT_FALSE(form->Session.WhiteBalance8Pending);
+  EXPECT_FALSE(form->Session.WhiteBalance8Pending());
   form->Session.SetDebayerMode(1);
   EXPECT_EQ(settings.gainCalls, 0);
 }
@@ -243,7 +274,7 @@ TEST_F(RenderTest, CommandsEnabledOnlyWithAFile) {
     EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_FALSE(form->VideoScrollBox->widgetResizable());
   form->mVideoLoopClick();
-  EXPECT_FALSE(form->Session.VideoLoop);
+  EXPECT_FALSE(form->Session.VideoLoop());
   EXPECT_FALSE(form->mVideoLoop->isChecked());
 }
 

@@ -15,17 +15,17 @@ TEST_F(RoundTripTest, EverySampleFormatAndModeShowsTheLibraryAndApplicationPictu
   ColorCorrection* reference = CreateColorCorrection();
   SetColorCorrectionMatrix(reference, SampleCorrectionMatrix);
   SetColorCorrectionMode(reference, CorrectionMatrix);
-  SetColorCorrectionMatrix(form->Session.ColorCorrectionObject.get(), SampleCorrectionMatrix);
-  SetColorCorrectionMode(form->Session.ColorCorrectionObject.get(), CorrectionMatrix);
+  SetColorCorrectionMatrix(form->Session.ColorCorrectionObject(), SampleCorrectionMatrix);
+  SetColorCorrectionMode(form->Session.ColorCorrectionObject(), CorrectionMatrix);
 
   for (const TSampleFile& s : SampleFiles) {
     SCOPED_TRACE(SampleName(s).toStdString());
     const std::vector<std::uint8_t> camera = ReadBytes(SamplePath(CameraFrameName(s)));
     ASSERT_FALSE(camera.empty());
     OpenAt(SamplePath(SampleName(s)), SampleFrame);
-    ASSERT_EQ(form->Session.FrameBytes, camera.size());
+    ASSERT_EQ(form->Session.FrameBytes(), camera.size());
     for (bool corrected : {false, true}) {
-      form->Session.CorrectionOn = corrected;
+      form->Session.SetCorrectionOn(corrected);
       for (int mode = 0; mode <= 7; ++mode) {
         SCOPED_TRACE(testing::Message() << "mode " << mode << (corrected ? ", corrected" : ""));
         form->Session.SetDebayerMode(mode);

@@ -59,10 +59,7 @@ class SessionTest : public ::testing::Test {
     WriteRAWFile(path, header, records);
     return path;
   }
-  void Open(const QString& path) {
-    session.FileName = path;
-    session.OpenRAWFile();
-  }
+  void Open(const QString& path) { session.OpenRAWFile(path); }
 
   QTemporaryDir dir;
   RecordingView view;
@@ -146,12 +143,12 @@ TEST_F(SessionTest, DamagedFilesAreReportedAndNeverDrawnPastTheirRecords) {
     RecordingView fresh;
     TViewerSession s(fresh);
     s.Create(dir.path());
-    s.FileName = c.make();
+    const QString name = c.make();
     auto expand = [&](QStringList list) {
-      for (QString& line : list) line = line.arg(s.FileName);
+      for (QString& line : list) line = line.arg(name);
       return list;
     };
-    s.OpenRAWFile();
+    s.OpenRAWFile(name);
     EXPECT_EQ(fresh.Take(), expand(c.open));
     s.NextFrame();
     EXPECT_EQ(fresh.Take(), expand(c.first));
@@ -198,7 +195,51 @@ TEST_F(SessionTest, StepsHandTheViewEachRecordAtTheZoomedSize) {
     EXPECT_EQ(view.status, QString::fromLatin1(step.status));
   }
   EXPECT_EQ(view.Take(),
-            (QStringList{"Changed|none", "Enable|" + session.FileName, "Changed|open"}));
+            (QStringList{"Changed|none", "Enable|" + session.FileName(), "Changed|open"}));
+}
+
+// What a conversion writes after a render: the picture the pipeline kept
+// is the one the view was handed, its header's size is the picture's own
+// (a grey copy served by the same render widens Image24 only), and a render
+// that draws nothing says so.
+TEST_F(SessionTest, TheDrawnPictureStaysInThePipelineAsTheViewGotIt) {
+  std::vector<std::uint8_t> samples(16 * 8);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 3);
+  Open(Write(QStringLiteral("one.raw"), MakeHeader(1, 16, 8), {Record(samples)}));
+  ASSERT_TRUE(session.ReadNextFrame());
+  const struct {
+    std::int32_t mode;
+    bool copy;
+    std::int32_t width, height, bits;
+  } cases[] = {{DEBAYER_MONO, false, 16, 8, 8},
+               {DEBAYER_MONO, true, 16, 8, 8},
+               {DEBAYER_BILINEAR, false, 16, 8, 24},
+               {DEBAYER_BILINEAR, true, 16, 8, 24},
+               {DEBAYER_PREVIEW, false, 8, 4, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.copy ? " copied" : ""));
+    session.SetDebayerMode(c.mode);
+    view.pictures.clear();
+    if (c.copy)
+      session.CopyFrame();
+    else
+      ASSERT_TRUE(session.RenderFrame());
+    ASSERT_EQ(view.pictures.size(), 1u);
+    const TRenderFrame& drawn = session.Pipeline().DrawnFrame();
+    const std::uint32_t size = session.Pipeline().BitmapInfo().bmiHeader.biSizeImage;
+    EXPECT_EQ(size, std::uint32_t(c.width * c.height * c.bits / 8));
+    EXPECT_EQ(std::vector<std::uint8_t>(drawn.picture, drawn.picture + size),
+              view.pictures.front().bytes);
+    EXPECT_EQ(drawn.width, c.width);
+    EXPECT_EQ(drawn.height, c.height);
+    EXPECT_EQ(drawn.pictureBits, c.bits);
+  }
+  // Bilinear demosaicing refuses a frame of two lines: nothing new is drawn.
+  Open(Write(QStringLiteral("flat.raw"), MakeHeader(1, 16, 2), {Record(Filled(32, 1))}));
+  ASSERT_TRUE(session.ReadNextFrame());
+  session.SetDebayerMode(DEBAYER_BILINEAR);
+  EXPECT_FALSE(session.RenderFrame());
+  view.Take();
 }
 
 // A conversion driven without a window: what it tells the view, the parts it
@@ -232,8 +273,8 @@ TEST_F(SessionTest, ConversionsReportHowTheyEndedAndRewind) {
     session.NextFrame();  // the conversion starts at record 1 whatever is shown
     view.Take();
     view.pictures.clear();
-    session.WorkDir = c.workDir;
-    session.AVICounter = 0;
+    session.SetWorkDir(c.workDir);
+    session.SetAVICounter(0);
     view.status = QStringLiteral("Frame:2");
     ConvertToAVI(session);
     EXPECT_EQ(view.Take(), c.calls);
@@ -242,10 +283,9 @@ TEST_F(SessionTest, ConversionsReportHowTheyEndedAndRewind) {
       EXPECT_EQ(view.pictures[k].bytes, Filled(16 * 8, std::uint8_t(k + 1)));
     EXPECT_EQ(QFile::exists(c.workDir + QStringLiteral("VIDEO_0000-PART-0000.AVI")), c.partMade);
     EXPECT_TRUE(view.status.isEmpty());
-    EXPECT_FALSE(session.AVIRecording);
     EXPECT_FALSE(session.Converting());
     // Back at record 1 either way.
-    EXPECT_EQ(session.FrameCounter, 1);
+    EXPECT_EQ(session.FrameCounter(), 1);
   }
 }
 
@@ -286,12 +326,12 @@ TEST_F(SessionTest, ExportsOfFramesNotDrawnSayWhyAndWriteNothing) {
     ASSERT_TRUE(QDir().mkpath(out));
     Open(Write(QStringLiteral("case%1.raw").arg(n), MakeHeader(c.status, c.width, c.height),
                {{c.recordBytes, Filled(c.recordBytes, 0x5a)}}));
-    session.WorkDir = out;
+    session.SetWorkDir(out);
     session.SetDebayerMode(c.mode);
     session.NextFrame();
     view.Take();
     const QStringList said =
-        c.error.isEmpty() ? QStringList() : QStringList{"Error|" + c.error.arg(session.FileName)};
+        c.error.isEmpty() ? QStringList() : QStringList{"Error|" + c.error.arg(session.FileName())};
 
     session.SaveFrame();
     EXPECT_EQ(view.Take(), said) << "Save Frame";
@@ -320,20 +360,20 @@ TEST_F(SessionTest, PlaybackPaintsEveryRecordThroughTheView) {
   std::vector<TRecordSpec> records;
   for (int k = 1; k <= 5; ++k) records.push_back(Record(Filled(16 * 8, std::uint8_t(k))));
   Open(Write(QStringLiteral("five.raw"), MakeHeader(1, 16, 8), records));
-  session.VideoLoop = false;
+  session.SetVideoLoop(false);
   session.StartPlayback();
   const QDeadlineTimer deadline(10000);
   while (session.PlaybackRunning() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   ASSERT_FALSE(session.PlaybackRunning());
-  EXPECT_EQ(session.Player, nullptr);
+  EXPECT_EQ(session.Player(), nullptr);
   ASSERT_EQ(view.pictures.size(), 5u);
   for (std::size_t k = 0; k < 5; ++k)
     EXPECT_EQ(view.pictures[k].bytes, Filled(16 * 8, std::uint8_t(k + 1)));
   EXPECT_EQ(view.status, QStringLiteral("Frame:5"));
   // The end of the file ends playback silently.
   EXPECT_EQ(view.Take(),
-            (QStringList{"Changed|none", "Enable|" + session.FileName, "Changed|open"}));
+            (QStringList{"Changed|none", "Enable|" + session.FileName(), "Changed|open"}));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class SettingsTest : public ViewerTest {
     settings->FormCreate();
   }
   ~SettingsTest() override {
-    form->Session.Settings = nullptr;
+    form->Session.SetSettings(nullptr);
     settings.reset();
   }
   // Record SampleFrame of a small sample in a mode.
@@ -102,7 +102,7 @@ TEST_F(SettingsTest, CorrectionSlidersRenderAsTheLibraryDoes) {
   // "Disable": the picture uncorrected, sliders disabled, labels kept.
   settings->cbImgCorrectionSelect->setCurrentIndex(0);
   settings->CorrectionChange();
-  EXPECT_FALSE(form->Session.CorrectionOn);
+  EXPECT_FALSE(form->Session.CorrectionOn());
   EXPECT_FALSE(settings->tbRed->isEnabled());
   EXPECT_EQ(settings->lbRed->text(), QStringLiteral("1.50"));
   EXPECT_TRUE(Shown() == LibraryPicture(1, frame, 320, 180, 4, nullptr));
@@ -187,7 +187,7 @@ TEST_F(SettingsTest, WhiteBalanceSetsGainsAndSwitchesCorrectionOn) {
   OpenAt(grey, 1);
   form->Session.SetDebayerMode(4);
   settings->btWhiteBalance->click();
-  EXPECT_TRUE(form->Session.CorrectionOn);
+  EXPECT_TRUE(form->Session.CorrectionOn());
   EXPECT_EQ(settings->cbImgCorrectionSelect->currentIndex(), 1);
   EXPECT_EQ(settings->tbRed->value(), 100);
   EXPECT_EQ(settings->tbBlue->value(), 100);
@@ -217,19 +217,19 @@ TEST_F(SettingsTest, RAWWhiteBalanceWaitsForAWideFileAndDefaultKeepsIt) {
   settings->tbChannel[0][0]->setValue(20);
   settings->btWhiteBalanceRAW->click();
   EXPECT_EQ(settings->tbChannel[0][0]->value(), 0);
-  EXPECT_TRUE(form->Session.WhiteBalanceRAWPending);
-  EXPECT_TRUE(form->Session.RAWCorrectionOn);
+  EXPECT_TRUE(form->Session.WhiteBalanceRAWPending());
+  EXPECT_TRUE(form->Session.RAWCorrectionOn());
   EXPECT_TRUE(settings->cbRAWColorCorrection->isChecked());
   OpenSample(2, 1);
   form->Session.RepaintForm();
-  EXPECT_FALSE(form->Session.WhiteBalanceRAWPending);
-  std::vector<std::uint16_t> measured(form->Session.RAWTable12[0],
-                                      form->Session.RAWTable12[0] + 4096);
+  EXPECT_FALSE(form->Session.WhiteBalanceRAWPending());
+  std::vector<std::uint16_t> measured(form->Session.RAWTable(12, 0).data(),
+                                      form->Session.RAWTable(12, 0).data() + 4096);
   bool identity = true;
   for (int i = 0; i < 4096; ++i) identity = identity && measured[i] == i;
   EXPECT_FALSE(identity);
   settings->btDefaultRGBTable->click();  // the nine sliders are 0 already
-  EXPECT_TRUE(std::equal(measured.begin(), measured.end(), form->Session.RAWTable12[0]));
+  EXPECT_TRUE(std::equal(measured.begin(), measured.end(), form->Session.RAWTable(12, 0).data()));
 }
 
 TEST_F(SettingsTest, DebayerGroupAndShortcutsAgree) {
@@ -238,12 +238,12 @@ TEST_F(SettingsTest, DebayerGroupAndShortcutsAgree) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   for (int mode = 0; mode < 8; ++mode) {
     QTest::keyClick(form.get(), Qt::Key(Qt::Key_0 + mode), Qt::AltModifier);
-    EXPECT_EQ(form->Session.CurrentDebayerMode, mode);
+    EXPECT_EQ(form->Session.CurrentDebayerMode(), mode);
     EXPECT_EQ(settings->rgDebayerButtons->checkedId(), mode);
   }
   for (int mode : {3, 0, 7}) {
     settings->rgDebayerButtons->button(mode)->click();
-    EXPECT_EQ(form->Session.CurrentDebayerMode, mode);
+    EXPECT_EQ(form->Session.CurrentDebayerMode(), mode);
   }
 }
 
@@ -280,7 +280,7 @@ TEST_F(SettingsTest, WorkingDirectoryChosenAndExplored) {
   settings->Btn_SetFramePath->click();
   EXPECT_TRUE(answered);
   EXPECT_TRUE(QFileInfo(chosen).isDir());
-  EXPECT_EQ(form->Session.WorkDir, chosen + QStringLiteral("/"));
+  EXPECT_EQ(form->Session.WorkDir(), chosen + QStringLiteral("/"));
   EXPECT_EQ(settings->Edit_FramePath->text(), chosen + QStringLiteral("/"));
   settings->Btn_Goto->click();
   EXPECT_EQ(explored, chosen + QStringLiteral("/"));
@@ -291,7 +291,7 @@ TEST_F(SettingsTest, WorkingDirectoryChosenAndExplored) {
   EXPECT_EQ(TakeMessages(),
             QStringLiteral("Error|Directory does not exist : '") + chosen + QStringLiteral("/' !"));
   const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/");
-  EXPECT_EQ(form->Session.WorkDir, program);
+  EXPECT_EQ(form->Session.WorkDir(), program);
   EXPECT_EQ(settings->Edit_FramePath->text(), program);
   EXPECT_EQ(explored, program);
   // An existing folder is taken as it is; Cancel changes nothing.
@@ -299,12 +299,12 @@ TEST_F(SettingsTest, WorkingDirectoryChosenAndExplored) {
   AnswerFolderChooser(dir.path(), &answered);
   settings->Btn_SetFramePath->click();
   EXPECT_TRUE(answered);
-  EXPECT_EQ(form->Session.WorkDir, dir.path() + QStringLiteral("/"));
+  EXPECT_EQ(form->Session.WorkDir(), dir.path() + QStringLiteral("/"));
   answered = false;
   AnswerFolderChooser(QString(), &answered);
   settings->Btn_SetFramePath->click();
   EXPECT_TRUE(answered);
-  EXPECT_EQ(form->Session.WorkDir, dir.path() + QStringLiteral("/"));
+  EXPECT_EQ(form->Session.WorkDir(), dir.path() + QStringLiteral("/"));
 }
 
 // Both file dialogs of the viewer are Qt's own and read-only: Qt's dialog

@@ -37,7 +37,7 @@ TEST(ViewerEnding, DISABLED_ChildConvertsUntilEnded) {
   static QByteArray file = QFile::encodeName(raw);
   static char* argv[] = {program.data(), file.data(), nullptr};
   RunViewer(2, argv, [raw] {
-    AppForm->Session.WorkDir = QFileInfo(raw).absolutePath();
+    AppForm->Session.SetWorkDir(QFileInfo(raw).absolutePath());
     auto* slow = new QTimer(AppForm);
     QObject::connect(slow, &QTimer::timeout, [] { QThread::msleep(2); });
     slow->start(0);

@@ -26,8 +26,8 @@ class TextsFitTest : public ViewerTest {
     settings->FormCreate();
   }
   ~TextsFitTest() override {
-    form->Session.Settings = nullptr;
-    form->Session.HistogramView = nullptr;
+    form->Session.SetSettings(nullptr);
+    form->Session.SetHistogramView(nullptr);
     form->AboutView = nullptr;
     form->FileInfoView = nullptr;
   }
