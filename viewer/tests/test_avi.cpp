@@ -376,7 +376,7 @@ TEST_F(AVITest, AFullDiskInALaterPartCountsTheFramesOfEveryEarlierPart) {
                std::vector<TRecordSpec>(7, Record(std::vector<std::uint8_t>(64, 50))));
   form->Session.SetDebayerMode(4);
   // Parts of two 16 x 4 colour frames (242 + 2 x (8 + 192) + 8 + 2 x 16 bytes).
-  form->Session.Writer.SizeLimit = 700;
+  form->AVIPartLimit = 700;
   const struct {
     int part;      // the part being written when the disk is full
     rlim_t limit;  // its room: its header, and no frame or one
