@@ -8,16 +8,43 @@
 #include <new>
 
 #include "common/Zoom.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QDV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QDV_ASAN 1
+#endif
+#endif
+#if QDV_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 #include "imaging.h"
 
 namespace {
+
+// Marks the guards between the buffers out of bounds for the address
+// sanitizer, or in bounds again before the store is freed; nothing in other
+// builds.
+void GuardStore([[maybe_unused]] TRenderStore* store, [[maybe_unused]] bool on) {
+#if QDV_ASAN
+  for (std::uint8_t* guard : {store->Guard1, store->Guard2, store->Guard3}) {
+    if (on)
+      ASAN_POISON_MEMORY_REGION(guard, TRenderStore::GuardBytes);
+    else
+      ASAN_UNPOISON_MEMORY_REGION(guard, TRenderStore::GuardBytes);
+  }
+#endif
+}
 
 // The store zeroed: calloc takes fresh pages, which the system zeroes when
 // they are first touched, instead of writing 35 MB of zeros.
 TRenderStore* AllocateStore() {
   void* memory = std::calloc(1, sizeof(TRenderStore));
   if (memory == nullptr) throw std::bad_alloc();
-  return static_cast<TRenderStore*>(memory);
+  auto* store = static_cast<TRenderStore*>(memory);
+  GuardStore(store, true);
+  return store;
 }
 
 // Calls an outlet when it is set.
@@ -25,22 +52,30 @@ template <class Outlet, class... Args>
 void Hand(const Outlet& outlet, Args&&... args) {
   if (outlet) outlet(std::forward<Args>(args)...);
 }
-
-// A picture side as drawn at a zoom code; never beyond Qt's largest widget.
-int DrawnExtent(std::int32_t extent, std::int32_t zoom) {
-  const std::int64_t drawn = ZoomStepOfCode(zoom).Extent(std::int64_t{extent});
-  return static_cast<int>(std::clamp<std::int64_t>(drawn, 0, QWIDGETSIZE_MAX));
-}
 }  // namespace
 
-void TRenderPipeline::TFreeStore::operator()(TRenderStore* store) const { std::free(store); }
+int DrawnExtent(std::int64_t extent, std::int32_t zoom) {
+  const std::int64_t drawn = ZoomStepOfCode(zoom).Extent(extent);
+  return static_cast<int>(std::clamp<std::int64_t>(drawn, 0, QWIDGETSIZE_MAX));
+}
+
+void TRenderPipeline::TFreeStore::operator()(TRenderStore* store) const {
+  GuardStore(store, false);
+  std::free(store);
+}
 
 TRenderPipeline::TRenderPipeline() : store_(AllocateStore()) {
   DefaultDisplayTables();
   FillGreyPalette(bitmapInfo_);
 }
 
-void TRenderPipeline::ClearBuffers() { std::memset(store_.get(), 0, sizeof(TRenderStore)); }
+// Buffer by buffer: the guards between them are not to be touched.
+void TRenderPipeline::ClearBuffers() {
+  std::memset(FrameBuffer(), 0, sizeof store_->FrameBuffer);
+  std::memset(Pixels16(), 0, sizeof store_->Pixels16);
+  std::memset(Pixels8(), 0, sizeof store_->Pixels8);
+  std::memset(Image24(), 0, sizeof store_->Image24);
+}
 
 bool TRenderPipeline::FitsBuffers(std::int32_t width, std::int32_t height) {
   // Pixels16 is the smallest buffer in samples; Pixels8 and Image24 hold as

@@ -17,6 +17,7 @@
 #define COMMON_RENDERPIPELINE_H
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,18 +32,28 @@
 
 // The frame buffers, about 35 MB: allocated once with their pipeline, kept
 // off the stack, and zeroed as pages the system hands over untouched, so
-// that memory is taken only as frames fill them.
+// that memory is taken only as frames fill them. A guard lies between each
+// two buffers: the sanitizer builds mark it out of bounds, so a step that
+// runs past its buffer is reported instead of writing into the next one.
 struct TRenderStore {
+  static constexpr std::size_t GuardBytes = 4096;
   // A frame as the camera delivers it or a RAW file's record holds it.
   std::uint8_t FrameBuffer[FrameBufferSize];
+  std::uint8_t Guard1[GuardBytes];
   // Unpacked 10- and 12-bit samples.
   std::uint16_t Pixels16[Pixels16Count];
+  std::uint8_t Guard2[GuardBytes];
   // 8-bit samples for demosaicing.
   std::uint8_t Pixels8[FrameBufferSize];
+  std::uint8_t Guard3[GuardBytes];
   // The 24-bit picture (B, G, R) that demosaicing writes.
   std::uint8_t Image24[Image24Size];
 };
 static_assert(std::is_trivial_v<TRenderStore>, "allocated and freed as plain memory");
+static_assert(offsetof(TRenderStore, Guard1) == FrameBufferSize &&
+                  offsetof(TRenderStore, Pixels8) % 8 == 0 &&
+                  offsetof(TRenderStore, Image24) % 8 == 0,
+              "no padding hides between a buffer and its guard");
 
 // What waits for the next frame drawn. Each is served once, by the first
 // render that reaches its step and is not superseded meanwhile.
@@ -92,6 +103,10 @@ struct TRenderInput {
   std::int32_t width = 0;
   std::int32_t height = 0;
 };
+
+// A picture side of `extent` pixels as drawn at a zoom code (a code without
+// a step draws at 100 %); never beyond Qt's largest widget.
+int DrawnExtent(std::int64_t extent, std::int32_t zoom);
 
 // What a render came to.
 enum class TRenderOutcome {

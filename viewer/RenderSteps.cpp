@@ -1,9 +1,6 @@
 #include "viewer/RenderSteps.h"
 
-#include <QWidget>
-
-#include <algorithm>
-
+#include "common/RenderPipeline.h"
 #include "common/Zoom.h"
 
 std::int32_t ValidZoom(std::int32_t code) {
@@ -12,8 +9,7 @@ std::int32_t ValidZoom(std::int32_t code) {
 }
 
 std::int64_t DisplayExtent(std::int64_t extent, std::int32_t code) {
-  const std::int64_t drawn = ZoomStepOfCode(ValidZoom(code)).Extent(extent);
-  return std::clamp<std::int64_t>(drawn, 0, QWIDGETSIZE_MAX);
+  return DrawnExtent(extent, ValidZoom(code));
 }
 
 void ApplyRAWChannelTables(std::uint16_t* frame, std::int32_t width, std::int32_t height,

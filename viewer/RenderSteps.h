@@ -8,8 +8,8 @@
 // A code the viewer draws with (-4, -3, -2, 1, 2, 3, 4: the steps of
 // Zoom.h up to ViewerZoomCodeLargest); any other is 1.
 std::int32_t ValidZoom(std::int32_t code);
-// Drawn length of an image side under a zoom code, as its step scales it
-// (truncating); never beyond Qt's largest widget size.
+// Drawn length of an image side under a zoom code the viewer draws with (as
+// ValidZoom makes it), as the pipeline draws it.
 std::int64_t DisplayExtent(std::int64_t extent, std::int32_t code);
 
 // Per-channel RAW tables on a GBRG mosaic, in place: in even rows the even

@@ -274,3 +274,28 @@ TEST(RenderPipeline, AnOutletThatRendersANewerFrameLeavesTheRestToIt) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QDV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QDV_TEST_ASAN 1
+#endif
+#endif
+
+// A step that runs one byte past any buffer is reported by the sanitizer
+// builds, although the next buffer lies in the same allocation.
+TEST(RenderPipelineDeathTest, AStepPastABufferIsReported) {
+#if QDV_TEST_ASAN
+  TRenderPipeline pipeline;
+  volatile std::uint8_t* pastFrame = pipeline.FrameBuffer() + FrameBufferSize;
+  volatile std::uint16_t* pastPixels16 = pipeline.Pixels16() + Pixels16Count;
+  volatile std::uint8_t* pastPixels8 = pipeline.Pixels8() + FrameBufferSize;
+  EXPECT_DEATH(*pastFrame = 1, "use-after-poison");
+  EXPECT_DEATH(*pastPixels16 = 1, "use-after-poison");
+  EXPECT_DEATH(*pastPixels8 = 1, "use-after-poison");
+  pipeline.ClearBuffers();  // touches no guard
+#else
+  GTEST_SKIP() << "only the address sanitizer sees the guards";
+#endif
+}
