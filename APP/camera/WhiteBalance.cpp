@@ -1,12 +1,11 @@
-// White balance and the choice of colour correction: the one-shot balance
-// that rewrites the camera's colour lookup table, the camera's own white
-// balance, and which correction rendering applies.
+// The one-shot white balance: the camera's colour lookup table rewritten
+// with the gains one frame's green/red and green/blue ratios ask for.
 #include "APP/camera/WhiteBalance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
-#include "APP/control/Commands.h"
 #include "imaging/histogram.h"
 
 namespace {
@@ -26,12 +25,8 @@ void ScaleLookupTable(std::uint16_t* table, std::uint32_t count, double gain,
   }
 }
 
-void TAppCommand::WhiteBalance() {
-  if (Running) Render.WhiteBalancePending = true;
-}
-
-void TAppCommand::AutoWhiteBalance(const void* raw, std::int32_t width, std::int32_t height,
-                                   std::int32_t bits) {
+void AutoWhiteBalance(TCamera& camera, const void* raw, std::int32_t width, std::int32_t height,
+                      std::int32_t bits) {
   double r = -1.0;
   double b = -1.0;
   std::uint16_t maximum = 0;
@@ -51,42 +46,9 @@ void TAppCommand::AutoWhiteBalance(const void* raw, std::int32_t width, std::int
   // The table read back is scaled and written; when it cannot be read,
   // nothing is written (the failure shows in the status bar).
   ColorTable table;
-  if (!CameraDevice->GetColorLookupTable(table.data())) return;
+  if (!camera.GetColorLookupTable(table.data())) return;
   for (std::uint32_t channel = 0; channel < 3; ++channel) {
     ScaleLookupTable(table.data() + channel * TableEntries, TableEntries, gains[channel], maximum);
   }
-  CameraDevice->WriteColorLookupTable(table.data());
-}
-
-void TAppCommand::WhiteBalanceAuto() { CameraDevice->SetWhiteBalanceFlags(QDV_WHITE_BALANCE_AUTO); }
-
-void TAppCommand::WhiteBalanceLock() {
-  CameraDevice->SetWhiteBalanceFlags(QDV_WHITE_BALANCE_LOCKED);
-}
-
-void TAppCommand::WhiteBalanceDisable() {
-  CameraDevice->SetWhiteBalanceFlags(QDV_WHITE_BALANCE_OFF);
-}
-
-// ---------------------------------------------------------------------------
-// Correction selection.
-
-void TAppCommand::SetImageCorrection(std::int32_t kind) {
-  switch (kind) {
-    case 1:
-      SetColorCorrectionMode(Render.ColorCorrectionObject.get(), CorrectionGainHSL);
-      Render.ActiveCorrection = Render.ColorCorrectionObject.get();
-      break;
-    case 2:
-      SetColorCorrectionMode(Render.ColorCorrectionObject.get(), CorrectionMatrix);
-      Render.ActiveCorrection = Render.ColorCorrectionObject.get();
-      break;
-    default:
-      Render.ActiveCorrection = nullptr;  // rendering applies no correction
-      break;
-  }
-}
-
-void TAppCommand::SetHSLCorrection(double hue, double saturation, double lightness) {
-  SetColorCorrectionHSL(Render.ColorCorrectionObject.get(), hue, saturation, lightness, 0.0);
+  camera.WriteColorLookupTable(table.data());
 }

@@ -45,9 +45,44 @@ TLiveBuffers* AllocateBuffers() {
 
 void TLiveRender::TFreeBuffers::operator()(TLiveBuffers* buffers) const { std::free(buffers); }
 
-TLiveRender::TLiveRender() : buffers_(AllocateBuffers()) { FillGreyPalette(DisplayBitmapInfo); }
+TLiveRender::TLiveRender() : buffers_(AllocateBuffers()) { FillGreyPalette(displayBitmapInfo_); }
 
-void TLiveRender::FillDisplayTables() { FillDefaultDisplayLookup(LUT10, LUT12); }
+void TLiveRender::FillDisplayTables() { FillDefaultDisplayLookup(lut10_, lut12_); }
+
+void TLiveRender::ResetRequests() {
+  savePending_ = copyPending_ = whiteBalancePending_ = correctionToolPending_ = false;
+  rgbHistogramOn_ = rawHistogramOn_ = false;
+}
+
+void TLiveRender::SetDebayerMode(std::int32_t mode) { debayerMode_ = KnownDebayerMode(mode); }
+
+void TLiveRender::SetZoom(std::int32_t code) {
+  zoom_ = (code >= ZoomCodeSmallest && code <= ZoomCodeLargest) ? code : ZoomCodeOriginal;
+}
+
+void TLiveRender::SetCorrectionObject(ColorCorrectionPtr correction) {
+  correction_ = std::move(correction);
+  correctionOn_ = false;
+}
+
+void TLiveRender::SetImageCorrection(std::int32_t kind) {
+  switch (kind) {
+    case 1: SetColorCorrectionMode(correction_.get(), CorrectionGainHSL); break;
+    case 2: SetColorCorrectionMode(correction_.get(), CorrectionMatrix); break;
+    default: break;
+  }
+  correctionOn_ = kind == 1 || kind == 2;
+}
+
+void TLiveRender::SetHSLCorrection(double hue, double saturation, double lightness) {
+  SetColorCorrectionHSL(correction_.get(), hue, saturation, lightness, 0.0);
+}
+
+void TLiveRender::SetCorrectionMatrix(const double* matrix) {
+  if (correction_ == nullptr) return;
+  SetColorCorrectionMatrix(correction_.get(), matrix);
+  SetImageCorrection(2);
+}
 
 TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
   const std::uint32_t code = camera.GetStreamStatus();
@@ -57,11 +92,11 @@ TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
   ViewPortRecord viewPort{};
   camera.GetViewPort(viewPort);
   std::uint32_t bytes = 0;
-  camera.GetFrame(FrameBuffer, FrameBufferSize, bytes);
+  camera.GetFrame(FrameBuffer(), FrameBufferSize, bytes);
   if (bytes == 0) return TGrabResult::NoFrame;
   // Sizes beyond the signed range become negative and are refused.
-  return RenderFrame(code, FrameBuffer, bytes, static_cast<std::int32_t>(viewPort.SizeX),
-                     static_cast<std::int32_t>(viewPort.SizeY), DebayerMode)
+  return RenderFrame(code, FrameBuffer(), bytes, static_cast<std::int32_t>(viewPort.SizeX),
+                     static_cast<std::int32_t>(viewPort.SizeY), debayerMode_)
              ? TGrabResult::Drawn
              : TGrabResult::NotDrawn;
 }
@@ -84,11 +119,11 @@ bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::
   // frame's, so no request is served with it; they wait for a frame drawn.
   const bool made = PictureMade(frame);
   if (made) Correct(frame);
-  FillTopDownHeader(DisplayBitmapInfo.bmiHeader, frame.width, frame.height, frame.pictureBits);
+  FillTopDownHeader(displayBitmapInfo_.bmiHeader, frame.width, frame.height, frame.pictureBits);
   Present(frame);
   if (!made) return false;
   ServeRequests(frame, render);
-  ++FrameCount;
+  ++frameCount_;
   QCoreApplication::processEvents();
   return true;
 }
@@ -99,41 +134,41 @@ TRenderFrame TLiveRender::Decode(std::uint32_t code, const std::uint8_t* raw, st
                                  std::int32_t width, std::int32_t height) {
   TRenderFrame frame;
   UnpackFrame(code, raw, bytes, width, height, Buffers(), frame);
-  MapFrameTo8Bit(frame, {LUT10, LUT12}, Buffers());
+  MapFrameTo8Bit(frame, {lut10_, lut12_}, Buffers());
   return frame;
 }
 
 // The RAW histogram and a pending white balance read the undemosaiced samples.
 void TLiveRender::Measure(const TRenderFrame& frame, std::uint64_t render) {
-  if (RAWHistogramOn) Hand(Outlets.rawHistogram, frame);
-  if (TakeRequest(WhiteBalancePending, render)) Hand(Outlets.whiteBalance, frame);
+  if (rawHistogramOn_) Hand(outlets_.rawHistogram, frame);
+  if (TakeRequest(whiteBalancePending_, render)) Hand(outlets_.whiteBalance, frame);
 }
 
 void TLiveRender::Correct(const TRenderFrame& frame) {
-  if (frame.pictureBits == 24 && ActiveCorrection != nullptr)
-    ApplyColorCorrection(ActiveCorrection, Image24, frame.width, frame.height);
+  if (frame.pictureBits == 24 && ActiveCorrection() != nullptr)
+    ApplyColorCorrection(ActiveCorrection(), Image24(), frame.width, frame.height);
 }
 
 // Hands the picture on, sized for the zoom.
 void TLiveRender::Present(const TRenderFrame& frame) {
-  const TZoomStep& zoom = ZoomStepOfCode(Zoom);
-  Hand(Outlets.present, frame, zoom.Extent(frame.width), zoom.Extent(frame.height));
+  const TZoomStep& zoom = ZoomStepOfCode(zoom_);
+  Hand(outlets_.present, frame, zoom.Extent(frame.width), zoom.Extent(frame.height));
 }
 
 // The user's requests that wait for a frame: copy, save, the correction
 // tool, and the RGB histogram. One whose outlet let newer frames render
 // leaves the rest to them.
 void TLiveRender::ServeRequests(const TRenderFrame& frame, std::uint64_t render) {
-  if (TakeRequest(CopyPending, render)) {
-    WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
-    Hand(Outlets.copy, frame.width, frame.height, Image24, DisplayBitmapInfo);
+  if (TakeRequest(copyPending_, render)) {
+    WidenGreyPicture(frame, Buffers(), displayBitmapInfo_.bmiHeader);
+    Hand(outlets_.copy, frame.width, frame.height, Image24(), displayBitmapInfo_);
   }
-  if (TakeRequest(SavePending, render)) {
-    WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
-    Hand(Outlets.save, frame.width, frame.height, Image24);
+  if (TakeRequest(savePending_, render)) {
+    WidenGreyPicture(frame, Buffers(), displayBitmapInfo_.bmiHeader);
+    Hand(outlets_.save, frame.width, frame.height, Image24());
   }
   // A grey picture is not handed to the tool: the request is dropped.
-  if (TakeRequest(CorrectionToolPending, render) && frame.pictureBits == 24)
-    Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
-  if (RGBHistogramOn && !Superseded(render)) Hand(Outlets.rgbHistogram, frame);
+  if (TakeRequest(correctionToolPending_, render) && frame.pictureBits == 24)
+    Hand(outlets_.correctionTool, frame.width, frame.height, Image24());
+  if (rgbHistogramOn_ && !Superseded(render)) Hand(outlets_.rgbHistogram, frame);
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "APP/camera/Camera.h"
 #include "common/BitmapInfo.h"
@@ -80,15 +81,75 @@ class TLiveRender {
   bool RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                    std::int32_t width, std::int32_t height, std::int32_t mode);
 
-  TRenderOutlets Outlets;
+  // Where rendered frames go, set by the render's owner.
+  void SetOutlets(TRenderOutlets outlets) { outlets_ = std::move(outlets); }
+  const TRenderOutlets& Outlets() const { return outlets_; }
+
+  // --- Requests the next rendered frame serves ------------------------------
+  void RequestCopy() { copyPending_ = true; }
+  void RequestSave() { savePending_ = true; }
+  void RequestWhiteBalance() { whiteBalancePending_ = true; }
+  void RequestCorrectionTool() { correctionToolPending_ = true; }
+  // Drops every waiting request and switches both histogram feeds off.
+  void ResetRequests();
+  bool CopyPending() const { return copyPending_; }
+  bool SavePending() const { return savePending_; }
+  bool WhiteBalancePending() const { return whiteBalancePending_; }
+  bool CorrectionToolPending() const { return correctionToolPending_; }
+
+  // The histogram feeds: every rendered frame goes to the window while on.
+  void SetRGBHistogramOn(bool on) { rgbHistogramOn_ = on; }
+  void SetRAWHistogramOn(bool on) { rawHistogramOn_ = on; }
+  bool RGBHistogramOn() const { return rgbHistogramOn_; }
+  bool RAWHistogramOn() const { return rawHistogramOn_; }
+
+  // --- Picture settings -------------------------------------------------------
+  // A mode outside the demosaic families shows the samples themselves.
+  void SetDebayerMode(std::int32_t mode);
+  std::int32_t DebayerMode() const { return debayerMode_; }
+  // A zoom code outside the zoom steps draws the picture at its own size.
+  void SetZoom(std::int32_t code);
+  std::int32_t Zoom() const { return zoom_; }
+  const std::uint8_t* LUT10() const { return lut10_; }
+  const std::uint8_t* LUT12() const { return lut12_; }
+
+  // --- Colour correction ------------------------------------------------------
+  // The correction object (none: nothing is ever corrected), switched off.
+  void SetCorrectionObject(ColorCorrectionPtr correction);
+  ColorCorrection* ColorCorrectionObject() const { return correction_.get(); }
+  // The correction of the picture: 0 none, 1 gains and HSL, 2 the colour
+  // matrix; any other kind switches it off as 0 does.
+  void SetImageCorrection(std::int32_t kind);
+  void SetHSLCorrection(double hue, double saturation, double lightness);
+  // matrix: twelve doubles, four rows (red, green, blue, constant) of
+  // three. Switches the matrix correction on; without an object nothing
+  // changes.
+  void SetCorrectionMatrix(const double* matrix);
+  // The correction rendering applies: the object while the correction is
+  // on, null while off.
+  ColorCorrection* ActiveCorrection() const { return correctionOn_ ? correction_.get() : nullptr; }
+
+  // --- Frames -------------------------------------------------------------------
+  // Frames rendered since the count was last reset (live video's start).
+  std::int32_t FrameCount() const { return frameCount_; }
+  void ResetFrameCount() { frameCount_ = 0; }
+
+  // The buffers, by their names (fixed for the render's life). Captures
+  // read frames into FrameBuffer and store the picture in Image24.
+  std::uint8_t* FrameBuffer() const { return buffers_->FrameBuffer; }
+  std::uint16_t* Pixels16() const { return buffers_->Pixels16; }
+  std::uint8_t* Pixels8() const { return buffers_->Pixels8; }
+  std::uint8_t* Image24() const { return buffers_->Image24; }
+  // Header rewritten by every rendered frame; the grey palette is written
+  // once, when the render is created.
+  const TBitmapInfo& DisplayBitmapInfo() const { return displayBitmapInfo_; }
 
  private:
   struct TFreeBuffers {
     void operator()(TLiveBuffers* buffers) const;
   };
-  std::unique_ptr<TLiveBuffers, TFreeBuffers> buffers_;
 
-  TRenderBuffers Buffers() const { return {Pixels16, Pixels8, Image24}; }
+  TRenderBuffers Buffers() const { return {Pixels16(), Pixels8(), Image24()}; }
   TRenderFrame Decode(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                       std::int32_t width, std::int32_t height);
   void Measure(const TRenderFrame& frame, std::uint64_t render);
@@ -107,38 +168,26 @@ class TLiveRender {
     return true;
   }
 
+  std::unique_ptr<TLiveBuffers, TFreeBuffers> buffers_;
+  TBitmapInfo displayBitmapInfo_{};
+  TRenderOutlets outlets_;
   // Renders begun so far: each render's number.
   std::uint64_t renders_ = 0;
+  std::int32_t frameCount_ = 0;
 
- public:
-  // The buffers, by their names (fixed for the render's life).
-  std::uint8_t* const FrameBuffer = buffers_->FrameBuffer;
-  std::uint16_t* const Pixels16 = buffers_->Pixels16;
-  std::uint8_t* const Pixels8 = buffers_->Pixels8;
-  std::uint8_t* const Image24 = buffers_->Image24;
-  // Header rewritten by every rendered frame; the grey palette is written
-  // once, when the render is created.
-  TBitmapInfo DisplayBitmapInfo{};
+  std::uint8_t lut10_[1024] = {};
+  std::uint8_t lut12_[4096] = {};
+  std::int32_t debayerMode_ = 0;
+  std::int32_t zoom_ = 1;
+  ColorCorrectionPtr correction_;
+  bool correctionOn_ = false;
 
-  // Picture settings.
-  std::uint8_t LUT10[1024] = {};
-  std::uint8_t LUT12[4096] = {};
-  std::int32_t DebayerMode = 0;
-  std::int32_t Zoom = 1;
-  ColorCorrectionPtr ColorCorrectionObject;
-  // Equals ColorCorrectionObject while a correction is on, null while off.
-  ColorCorrection* ActiveCorrection = nullptr;
-
-  // Requests the next rendered frame serves, and the histogram feeds.
-  bool SavePending = false;
-  bool CopyPending = false;
-  bool WhiteBalancePending = false;
-  bool CorrectionToolPending = false;
-  bool RGBHistogramOn = false;
-  bool RAWHistogramOn = false;
-
-  // Frames rendered since live video last started.
-  std::int32_t FrameCount = 0;
+  bool savePending_ = false;
+  bool copyPending_ = false;
+  bool whiteBalancePending_ = false;
+  bool correctionToolPending_ = false;
+  bool rgbHistogramOn_ = false;
+  bool rawHistogramOn_ = false;
 };
 
 #endif

@@ -27,6 +27,7 @@
 #include "APP/capture/SingleFrame.h"
 #include "APP/tests/AppTestSupport.h"
 #include "APP/tests/live_video_environment.h"
+#include "APP/tests/other_capture.h"
 #include "QDV47B5API.h"
 #include "common/BMPFile.h"
 #include "common/Messages.h"
@@ -92,7 +93,7 @@ class FramesTest : public ::testing::Test {
     AppCommand->SettingsView = &settings;
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
-    AppCommand->Render.ActiveCorrection = nullptr;
+    AppCommand->Render.SetImageCorrection(0);
     AppCommand->Captures.FrameFileCounter = AppCommand->Captures.AVICounter = 0;
   }
   void TearDown() override {
@@ -175,7 +176,7 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 5);
   AppCommand->SaveFrame();
   AppCommand->CopyFrame();
-  EXPECT_FALSE(AppCommand->Render.SavePending || AppCommand->Render.CopyPending);  // stopped
+  EXPECT_FALSE(AppCommand->Render.SavePending() || AppCommand->Render.CopyPending());  // stopped
   AppCommand->Running = true;
   // Two saves in an empty folder: number 0 and 1, the grey picture expanded.
   for (int i = 0; i < 2; ++i) {
@@ -200,13 +201,13 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
   for (int i = 0; i < 64 * 32; ++i)
     expected.setPixel(
         i % 64, i / 64,
-        qRgb(AppCommand->Render.Image24[3 * i + 2], AppCommand->Render.Image24[3 * i + 1],
-             AppCommand->Render.Image24[3 * i]));
+        qRgb(AppCommand->Render.Image24()[3 * i + 2], AppCommand->Render.Image24()[3 * i + 1],
+             AppCommand->Render.Image24()[3 * i]));
   EXPECT_TRUE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32) ==
               expected);
-  TBitmapInfo grey8 = AppCommand->Render.DisplayBitmapInfo;
+  TBitmapInfo grey8 = AppCommand->Render.DisplayBitmapInfo();
   grey8.bmiHeader.biBitCount = 8;
-  EXPECT_FALSE(AppCommand->CopyBitmapToClipboard(64, 32, AppCommand->Render.Image24, grey8));
+  EXPECT_FALSE(AppCommand->CopyBitmapToClipboard(64, 32, AppCommand->Render.Image24(), grey8));
 }
 
 // The render path hands the main window the picture it drew: the 8-bit
@@ -222,8 +223,8 @@ TEST_F(FramesTest, RenderedPictureGoesToTheMainViewAtTheZoom) {
     FakeMainView::Picture shown;
   } cases[] = {
       {200, DEBAYER_MONO, {raw, 64, 32, 8, 128, 64}},
-      {33, DEBAYER_BILINEAR, {AppCommand->Render.Image24, 64, 32, 24, 21, 10}},
-      {800, DEBAYER_PREVIEW, {AppCommand->Render.Image24, 32, 16, 24, 256, 128}},
+      {33, DEBAYER_BILINEAR, {AppCommand->Render.Image24(), 64, 32, 24, 21, 10}},
+      {800, DEBAYER_PREVIEW, {AppCommand->Render.Image24(), 32, 16, 24, 256, 128}},
   };
   for (const auto& c : cases) {
     AppCommand->SetZoomPercent(c.percent);
@@ -252,10 +253,10 @@ TEST_F(FramesTest, CorrectionToolGetsTheFrameAndItsMatrixIsApplied) {
   AppCommand->CalibrateColors();
   EXPECT_EQ(messages, (std::vector<Message>{{"Error", "Camera is stopped!"},
                                             {"Error", "Used monochrome convertion!"}}));
-  EXPECT_FALSE(AppCommand->Render.CorrectionToolPending);
+  EXPECT_FALSE(AppCommand->Render.CorrectionToolPending());
   AppCommand->SetDebayerMode(4);
   AppCommand->CalibrateColors();
-  EXPECT_TRUE(AppCommand->Render.CorrectionToolPending);
+  EXPECT_TRUE(AppCommand->Render.CorrectionToolPending());
   std::vector<std::uint8_t> raw(64 * 32, 90);
   ASSERT_TRUE(AppCommand->RenderFrame(1, raw.data(), 64 * 32, 64, 32, 4));
   EXPECT_EQ(ReadAll(Path("FRAME.BMP")).size(), 54 + 64 * 3 * 32);
@@ -283,17 +284,17 @@ TEST_F(FramesTest, CorrectionToolGetsTheFrameAndItsMatrixIsApplied) {
   double matrix[12] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 4, 5, 6};
   double read[12] = {};
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  SetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(),
+  SetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(),
                            std::vector<double>(12, 0.5).data());
   for (std::uint32_t size : {95u, 97u}) EXPECT_EQ(MainForm->WMCopyData(size, matrix), 2006);
-  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(), read);
+  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(), read);
   EXPECT_EQ(read[9], 0.5);
   EXPECT_EQ(MainForm->WMCopyData(96, matrix), 2006);
-  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(), read);
+  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(), read);
   EXPECT_EQ(std::memcmp(read, matrix, sizeof matrix), 0);
   matrix[4] = nan;
   EXPECT_EQ(MainForm->WMCopyData(96, matrix), 2006);
-  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(), read);
+  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(), read);
   EXPECT_EQ(read[4], 1.0);
 }
 
@@ -356,7 +357,7 @@ TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
     // A mode chosen during the capture does not change its frames.
     QTimer::singleShot(0, [] { AppCommand->SetDebayerMode(2); });
     AppCommand->SaveVideo();
-    EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+    EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
     EXPECT_TRUE(settings.enabled);
     EXPECT_EQ(MainForm->Panel(PanelStatus), QString::number(c.frames));
     const QString file = Path(QStringLiteral("VIDEO_%1.AVI").arg(number++));
@@ -465,7 +466,7 @@ TEST_F(AVICaptureTest, ANameThatCannotBeMadeEndsEveryWriterWithAMessage) {
       w.save();
       EXPECT_EQ(messages, (std::vector<Message>{{"ERROR!", c.message}}));
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-      EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+      EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
       for (const QString& file : before) QFile::remove(Path(file));
     }
   }
@@ -478,9 +479,10 @@ TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
   const DWORD frameReads = QDV_IOCTL_GET_FRAME;
   AppCommand->SaveVideo();
   StartStream(1);
-  AppCommand->Captures.CaptureRunning = true;  // another capture runs
-  AppCommand->SaveVideo();
-  AppCommand->Captures.CaptureRunning = false;
+  {
+    const TOtherCapture other(AppCommand->Captures);
+    AppCommand->SaveVideo();
+  }
   settings.path = Path("missing/");
   Sim->ResetRequestCounts();
   AppCommand->SaveVideo();
@@ -496,7 +498,7 @@ TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
                           {"ERROR!", "Cannot get viewport setting."},
                           {"ERROR!", "Camera open fail."}}));
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-  EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+  EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
 }
 
 // A capture holds the camera from its first message to its last: commands
@@ -518,7 +520,7 @@ TEST_F(AVICaptureTest, NoCaptureStartsWhileAnotherShowsAMessage) {
           Sim->SetAbsent(false);
           AppCommand->SaveVideo();
           AppCommand->SaveRAWVideo();
-          EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+          EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
         });
     Sim->SetAbsent(true);
     (AppCommand->*c.capture)();
@@ -569,7 +571,7 @@ TEST_F(AVICaptureTest, EndsBeforeAFrameWouldPassTheSizeLimitAndOnStop) {
   });
   stopper.start(0);
   AppCommand->SaveVideo();
-  EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+  EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
   EXPECT_EQ(Probe(Path("VIDEO_1.AVI")).substr(0, 25), "rawvideo,208,120,2997/100");
 }
 

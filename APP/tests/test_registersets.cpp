@@ -47,7 +47,7 @@ class RegisterSetTest : public CameraTestBase, public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
-    controller->IniFile = std::make_unique<TIniFile>(file.fileName());
+    controller->RegisterSets = std::make_unique<TRegisterSets>(file.fileName(), *CameraDevice);
   }
   std::vector<std::uint16_t> Load(const char* name) {
     device->log.clear();
@@ -134,7 +134,8 @@ TEST_F(RegisterSetTest, HostileFilesLoadByTheRules) {
 }
 
 TEST_F(RegisterSetTest, MissingFileListsNoSetsAndLoadsNothing) {
-  controller->IniFile = std::make_unique<TIniFile>(folder.path() + "/none.ini");
+  controller->RegisterSets =
+      std::make_unique<TRegisterSets>(folder.path() + "/none.ini", *CameraDevice);
   QStringList sets{"stale"};
   controller->GetRegisterSets(sets);
   EXPECT_TRUE(sets.isEmpty());
