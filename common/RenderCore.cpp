@@ -44,12 +44,12 @@ bool UnpackFrame(std::uint32_t format, const std::uint8_t* bytes, std::uint32_t 
   return true;
 }
 
-void MapFrameTo8Bit(TRenderFrame& frame, const TDisplayLookup& lookup,
+void MapFrameTo8Bit(TRenderFrame& frame, std::span<const std::uint8_t> table,
                     const TRenderBuffers& buffers) {
   if (frame.rawBits == 8) return;
-  assert(frame.raw == buffers.pixels16 && (frame.rawBits == 10 || frame.rawBits == 12));
-  ApplyLookupTable16To8(buffers.pixels16, frame.width * frame.height,
-                        frame.rawBits == 12 ? lookup.lut12 : lookup.lut10, buffers.pixels8);
+  assert(frame.raw == buffers.pixels16 && table.size() == std::size_t{1} << frame.rawBits);
+  ApplyLookupTable16To8(buffers.pixels16, frame.width * frame.height, table.data(),
+                        buffers.pixels8);
   frame.samples = buffers.pixels8;
   frame.picture = frame.samples;
 }
@@ -71,9 +71,4 @@ void WidenGreyPicture(const TRenderFrame& frame, const TRenderBuffers& buffers,
   if (frame.pictureBits != 8) return;
   DebayerMono_8to24_GBRG(frame.samples, frame.width, frame.height, buffers.image24);
   header.biBitCount = 24;
-}
-
-void FillDefaultDisplayLookup(std::uint8_t (&lut10)[1024], std::uint8_t (&lut12)[4096]) {
-  for (int i = 0; i < 1024; ++i) lut10[i] = static_cast<std::uint8_t>(i >> 2);
-  for (int i = 0; i < 4096; ++i) lut12[i] = static_cast<std::uint8_t>(i >> 4);
 }

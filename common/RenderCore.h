@@ -9,6 +9,7 @@
 #define COMMON_RENDERCORE_H
 
 #include <cstdint>
+#include <span>
 
 #include "common/BitmapInfo.h"
 #include "imaging/debayer.h"
@@ -21,16 +22,6 @@ struct TRenderBuffers {
   std::uint8_t* pixels8 = nullptr;
   std::uint8_t* image24 = nullptr;
 };
-
-// The display lookups: an 8-bit value for each 10-bit and each 12-bit sample.
-struct TDisplayLookup {
-  const std::uint8_t* lut10 = nullptr;  // 1024 entries
-  const std::uint8_t* lut12 = nullptr;  // 4096 entries
-};
-
-// The lookups that show a sample's top 8 bits: 10-bit i -> i >> 2, 12-bit
-// i -> i >> 4.
-void FillDefaultDisplayLookup(std::uint8_t (&lut10)[1024], std::uint8_t (&lut12)[4096]);
 
 // One frame on its way from the stream's bytes to the screen.
 struct TRenderFrame {
@@ -80,10 +71,10 @@ bool UnpackFrame(std::uint32_t format, const std::uint8_t* bytes, std::uint32_t 
                  std::int32_t width, std::int32_t height, const TRenderBuffers& buffers,
                  TRenderFrame& frame);
 
-// Second decode step: 10- and 12-bit samples mapped to pixels8 through the
-// lookup of their depth; 8-bit frames are left as they are. The picture is
-// then the 8-bit samples.
-void MapFrameTo8Bit(TRenderFrame& frame, const TDisplayLookup& lookup,
+// Second decode step: wide samples mapped to pixels8 through the display
+// table of their depth (2^rawBits entries); 8-bit frames are left as they
+// are. The picture is then the 8-bit samples.
+void MapFrameTo8Bit(TRenderFrame& frame, std::span<const std::uint8_t> table,
                     const TRenderBuffers& buffers);
 
 // Demosaics the samples into image24 with the mode's GBRG member; the

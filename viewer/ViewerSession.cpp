@@ -242,7 +242,10 @@ bool TViewerSession::DecodeFrame(std::int32_t width, std::int32_t height, TRende
                    frame))
     return false;
   if (frame.rawBits > 8) RAWSteps(frame);
-  MapFrameTo8Bit(frame, {LUT10, LUT12}, RenderBuffers());
+  MapFrameTo8Bit(frame,
+                 frame.rawBits == 12 ? std::span<const std::uint8_t>(LUT12)
+                                     : std::span<const std::uint8_t>(LUT10),
+                 RenderBuffers());
   return true;
 }
 
@@ -428,7 +431,10 @@ void TViewerSession::SetRGBCurves(std::int32_t redBrightness, std::int32_t redCo
   RepaintForm();
 }
 
-void TViewerSession::DefaultLookupTables() { FillDefaultDisplayLookup(LUT10, LUT12); }
+void TViewerSession::DefaultLookupTables() {
+  for (int i = 0; i < 1024; ++i) LUT10[i] = static_cast<std::uint8_t>(i >> 2);
+  for (int i = 0; i < 4096; ++i) LUT12[i] = static_cast<std::uint8_t>(i >> 4);
+}
 
 void TViewerSession::DefaultRGBTables() {
   for (int c = 0; c < 3; ++c) {

@@ -103,11 +103,10 @@ void BM_Stage_Decode(benchmark::State& state) {
   const auto bytes = static_cast<std::uint32_t>(frame.size());
   const TRenderBuffers buffers{AppCommand->Render.Pixels16(), AppCommand->Render.Pixels8(),
                                AppCommand->Render.Image24()};
-  const TDisplayLookup lookup{AppCommand->Render.LUT10(), AppCommand->Render.LUT12()};
   for (auto _ : state) {
     TRenderFrame decoded;
     UnpackFrame(code, frame.data(), bytes, Width, Height, buffers, decoded);
-    MapFrameTo8Bit(decoded, lookup, buffers);
+    MapFrameTo8Bit(decoded, AppCommand->Render.DisplayTable(decoded.rawBits), buffers);
     benchmark::DoNotOptimize(decoded.samples);
     benchmark::ClobberMemory();
   }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "imaging/histogram.h"
+#include "imaging/streamformat.h"
 
 namespace {
 
@@ -14,6 +16,16 @@ namespace {
 constexpr std::uint32_t TableEntries = QDV_LOOKUP_ENTRIES;
 using ColorTable = std::array<std::uint16_t, 3 * TableEntries>;
 static_assert(sizeof(ColorTable) == QDV_COLOR_LOOKUP_BYTES);
+
+// Whether frames of `bits` carry what the camera's lookup table made: the
+// stream format of that depth passes its samples through the table, whose
+// entries are then samples of that depth.
+bool TableMapsDepth(std::int32_t bits) {
+  return std::any_of(std::begin(StreamFormats), std::end(StreamFormats),
+                     [bits](const StreamFormatInfo& format) {
+                       return format.bitsPerSample == bits && format.lookupBits == bits;
+                     });
+}
 
 }  // namespace
 
@@ -27,18 +39,17 @@ void ScaleLookupTable(std::uint16_t* table, std::uint32_t count, double gain,
 
 void AutoWhiteBalance(TCamera& camera, const void* raw, std::int32_t width, std::int32_t height,
                       std::int32_t bits) {
+  // Frames that bypass the table (12 bits) use the request up without
+  // effect.
+  if (!TableMapsDepth(bits)) return;
   double r = -1.0;
   double b = -1.0;
-  std::uint16_t maximum = 0;
   if (bits == 8) {
     WhiteBalanceBayer8Bit_GBRG(static_cast<const std::uint8_t*>(raw), width, height, &r, &b);
-    maximum = 255;
-  } else if (bits == 10) {
-    WhiteBalanceBayer16Bit_GBRG(static_cast<const std::uint16_t*>(raw), width, height, &r, &b);
-    maximum = 1023;
   } else {
-    return;  // 12-bit frames: the request is used up without effect
+    WhiteBalanceBayer16Bit_GBRG(static_cast<const std::uint16_t*>(raw), width, height, &r, &b);
   }
+  const auto maximum = static_cast<std::uint16_t>((1u << bits) - 1);
   // A channel without signal gives no ratio: the tables stay as they are.
   double gains[3];
   if (!WhiteBalanceGains(r, b, gains)) return;

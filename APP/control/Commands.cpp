@@ -96,7 +96,7 @@ void TAppCommand::Init() {
                                     QStringLiteral("QDV47B5.INI");
   RegisterSets = std::make_unique<TRegisterSets>(iniPath, *CameraDevice);
 
-  Render.SetCorrectionObject(MakeColorCorrection());
+  Render.NewCorrection();
   Captures.AVICounter = 0;
   Captures.RAWCounter = 0;
   Captures.Frames2Capture = 0;
@@ -125,7 +125,7 @@ void TAppCommand::Done() {
   Trigger.Reset();
   SerialRefreshPending = false;
 
-  Render.SetCorrectionObject(nullptr);
+  Render.FreeCorrection();
   RegisterSets.reset();
 }
 

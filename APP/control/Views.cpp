@@ -12,7 +12,8 @@ void IMainView::SetStatisticsTimer(int /*intervalMs*/, bool /*enabled*/) {}
 
 void IMainView::SetVideoPanelFill(bool /*fill*/) {}
 
-void IMainView::ShowPicture(const std::uint8_t* /*picture*/, int /*width*/, int /*height*/, int /*bits*/, int /*drawnWidth*/, int /*drawnHeight*/) {}
+void IMainView::ShowPicture(const std::uint8_t* /*picture*/, int /*width*/, int /*height*/,
+                            int /*bits*/, int /*drawnWidth*/, int /*drawnHeight*/) {}
 
 void IMainView::CenterVideoPanel() {}
 
@@ -38,6 +39,7 @@ void IHistogramView::ShowWindow() {}
 
 void IHistogramView::HideWindow() {}
 
-void IHistogramView::UpdateHistogram(const void* /*data*/, int /*width*/, int /*height*/, int /*bits*/) {}
+void IHistogramView::UpdateHistogram(const void* /*data*/, int /*width*/, int /*height*/,
+                                     int /*bits*/) {}
 
 int IModalView::ShowModal() { return 0; }

@@ -109,8 +109,10 @@ class InitTest : public CommandsTest {
 TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
   InitController();
   ASSERT_NE(CameraDevice, nullptr);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(controller->Render.LUT10()[i], i / 4) << i;
-  for (int i = 0; i < 4096; ++i) ASSERT_EQ(controller->Render.LUT12()[i], i >> 4) << i;
+  ASSERT_EQ(controller->Render.DisplayTable(10).size(), 1024u);
+  ASSERT_EQ(controller->Render.DisplayTable(12).size(), 4096u);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(controller->Render.DisplayTable(10)[i], i / 4) << i;
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(controller->Render.DisplayTable(12)[i], i >> 4) << i;
   ASSERT_NE(controller->RegisterSets, nullptr);
   EXPECT_EQ(controller->RegisterSets->IniFile().FileName(),
             QCoreApplication::applicationDirPath() + "/QDV47B5.INI");

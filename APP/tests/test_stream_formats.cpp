@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "QDV47B5API.h"
+#include "common/DepthTables.h"
 #include "common/FrameBuffers.h"
 #include "common/RenderCore.h"
 #include "imaging/streamformat.h"
@@ -28,12 +30,12 @@ struct Buffers {
 };
 
 // The default display lookups: 10- and 12-bit samples shifted to 8 bits.
-struct DefaultLookup {
-  std::uint8_t lut10[1024];
-  std::uint8_t lut12[4096];
+struct DefaultLookup : TDepthTables<std::uint8_t> {
   DefaultLookup() {
-    for (int i = 0; i < 1024; ++i) lut10[i] = static_cast<std::uint8_t>(i >> 2);
-    for (int i = 0; i < 4096; ++i) lut12[i] = static_cast<std::uint8_t>(i >> 4);
+    ForEach([](int bits, int, std::span<std::uint8_t> table) {
+      for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(i >> (bits - 8));
+    });
   }
 };
 
@@ -92,7 +94,7 @@ TEST(StreamFormats, TheCameraDeliversWhatTheRenderCoreReadsAtEverySize) {
       ASSERT_TRUE(UnpackFrame(format.code, frame.bytes.get(), frame.count, width, height,
                               buffers.view(), decoded));
       EXPECT_EQ(decoded.rawBits, format.bitsPerSample);
-      MapFrameTo8Bit(decoded, {lookup.lut10, lookup.lut12}, buffers.view());
+      MapFrameTo8Bit(decoded, lookup.Table(decoded.rawBits), buffers.view());
       ASSERT_EQ(std::memcmp(decoded.samples, picture.bytes.get(), samples), 0);
     }
   }

@@ -279,7 +279,7 @@ TEST_F(WhiteBalanceTest, RequestsCameraBalanceAndCorrectionChoice) {
     EXPECT_EQ(flags, c.flags);
   }
 
-  controller->Render.SetCorrectionObject(MakeColorCorrection());
+  controller->Render.NewCorrection();
   ColorCorrection* const object = controller->Render.ColorCorrectionObject();
   controller->SetHSLCorrection(30.0, 1.5, 0.75);
   double hsl[4] = {};

@@ -6,11 +6,14 @@
 // arithmetic of the video panel.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
+#include "common/DepthTables.h"
 #include "common/FrameBuffers.h"
 #include "common/RenderCore.h"
 #include "common/VideoPanel.h"
+#include "common/tests/PackedFrames.h"
 #include "imaging.h"
 #include "imaging/encode.h"
 
@@ -25,37 +28,6 @@ std::uint16_t Sample(int i, int bits) {
   return static_cast<std::uint16_t>((i * 61 + 7) % (1 << bits));
 }
 
-// 16 samples a block: their low bytes, then four bytes of two high bits each.
-std::vector<std::uint8_t> Pack10(const std::vector<std::uint16_t>& s) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t b = 0; b < s.size(); b += 16) {
-    for (int k = 0; k < 16; ++k) out.push_back(static_cast<std::uint8_t>(s[b + k]));
-    for (int k = 0; k < 4; ++k) {
-      std::uint8_t high = 0;
-      for (int j = 0; j < 4; ++j)
-        high |= static_cast<std::uint8_t>((s[b + 4 * k + j] >> 8) << (2 * j));
-      out.push_back(high);
-    }
-  }
-  return out;
-}
-
-// 4 samples in 6 bytes: s1, s2, s3 as low byte + low nibble of the next;
-// s0's nibbles in the high nibbles of bytes 1, 3 and 5.
-std::vector<std::uint8_t> Pack12(const std::vector<std::uint16_t>& s) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t g = 0; g < s.size(); g += 4) {
-    const unsigned s0 = s[g], s1 = s[g + 1], s2 = s[g + 2], s3 = s[g + 3];
-    out.push_back(static_cast<std::uint8_t>(s1));
-    out.push_back(static_cast<std::uint8_t>(((s0 & 0x0F) << 4) | (s1 >> 8)));
-    out.push_back(static_cast<std::uint8_t>(s2));
-    out.push_back(static_cast<std::uint8_t>((s0 & 0xF0) | (s2 >> 8)));
-    out.push_back(static_cast<std::uint8_t>(s3));
-    out.push_back(static_cast<std::uint8_t>(((s0 >> 4) & 0xF0) | (s3 >> 8)));
-  }
-  return out;
-}
-
 struct Buffers {
   std::vector<std::uint16_t> pixels16 = std::vector<std::uint16_t>(Pixels16Count);
   std::vector<std::uint8_t> pixels8 = std::vector<std::uint8_t>(FrameBufferSize);
@@ -63,13 +35,14 @@ struct Buffers {
   TRenderBuffers view() { return {pixels16.data(), pixels8.data(), image24.data()}; }
 };
 
-struct Lookup {
-  std::uint8_t lut10[1024];
-  std::uint8_t lut12[4096];
+struct Lookup : TDepthTables<std::uint8_t> {
   Lookup() {
-    // Distinct from a plain shift, so a wrong table shows.
-    for (int i = 0; i < 1024; ++i) lut10[i] = static_cast<std::uint8_t>(255 - (i >> 2));
-    for (int i = 0; i < 4096; ++i) lut12[i] = static_cast<std::uint8_t>((i >> 4) ^ 0x55);
+    // Distinct from a plain shift and from each other, so a wrong table
+    // shows.
+    ForEach([](int bits, int, std::span<std::uint8_t> table) {
+      for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(bits == 10 ? 255 - (i >> 2) : (i >> 4) ^ 0x55);
+    });
   }
 };
 
@@ -87,9 +60,8 @@ EncodedFrame Encode(std::uint32_t format, const Lookup& lookup) {
   for (int i = 0; i < N; ++i) wide[i] = Sample(i, bits);
   f.rawBits = bits;
   for (int i = 0; i < N; ++i)
-    f.samples.push_back(bits == 10   ? lookup.lut10[wide[i]]
-                        : bits == 12 ? lookup.lut12[wide[i]]
-                                     : static_cast<std::uint8_t>(wide[i]));
+    f.samples.push_back(bits > 8 ? lookup.Table(bits)[wide[i]]
+                                 : static_cast<std::uint8_t>(wide[i]));
   if (bits == 10) f.bytes = Pack10(wide);
   if (bits == 12) f.bytes = Pack12(wide);
   if (format == STREAM_RAW8) f.bytes = f.samples;
@@ -114,7 +86,7 @@ TEST(RenderCore, EachFormatDecodesAndEachModeDemosaics) {
                               static_cast<std::uint32_t>(encoded.bytes.size()), W, H,
                               buffers.view(), frame));
       EXPECT_EQ(frame.rawBits, encoded.rawBits);
-      MapFrameTo8Bit(frame, {lookup.lut10, lookup.lut12}, buffers.view());
+      MapFrameTo8Bit(frame, lookup.Table(encoded.rawBits), buffers.view());
       ASSERT_EQ(std::vector<std::uint8_t>(frame.samples, frame.samples + N), encoded.samples);
       if (encoded.rawBits > 8) {
         const auto* wide = static_cast<const std::uint16_t*>(frame.raw);

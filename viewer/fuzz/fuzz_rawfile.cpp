@@ -61,7 +61,8 @@ void Decode(Buffers& b, const RAWVideoHeader& h, std::uint32_t bytes) {
   TRenderFrame frame;
   if (!UnpackFrame(h.StreamStatus, b.raw.get(), bytes, h.Width, h.Height, buffers, frame))
     return;  // never rendered
-  MapFrameTo8Bit(frame, {b.lut, b.lut}, buffers);
+  MapFrameTo8Bit(frame, std::span<const std::uint8_t>(b.lut, std::size_t{1} << frame.rawBits),
+                 buffers);
   DemosaicFrame(frame, DEBAYER_BILINEAR, buffers);
 }
 

@@ -1,0 +1,151 @@
+#include "common/RenderPipeline.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "common/Zoom.h"
+#include "imaging.h"
+
+namespace {
+
+// The store zeroed: calloc takes fresh pages, which the system zeroes when
+// they are first touched, instead of writing 35 MB of zeros.
+TRenderStore* AllocateStore() {
+  void* memory = std::calloc(1, sizeof(TRenderStore));
+  if (memory == nullptr) throw std::bad_alloc();
+  return static_cast<TRenderStore*>(memory);
+}
+
+// Calls an outlet when it is set.
+template <class Outlet, class... Args>
+void Hand(const Outlet& outlet, Args&&... args) {
+  if (outlet) outlet(std::forward<Args>(args)...);
+}
+
+// A picture side as drawn at a zoom code; never beyond Qt's largest widget.
+int DrawnExtent(std::int32_t extent, std::int32_t zoom) {
+  const std::int64_t drawn = ZoomStepOfCode(zoom).Extent(std::int64_t{extent});
+  return static_cast<int>(std::clamp<std::int64_t>(drawn, 0, QWIDGETSIZE_MAX));
+}
+}  // namespace
+
+void TRenderPipeline::TFreeStore::operator()(TRenderStore* store) const { std::free(store); }
+
+TRenderPipeline::TRenderPipeline() : store_(AllocateStore()) {
+  DefaultDisplayTables();
+  FillGreyPalette(bitmapInfo_);
+}
+
+void TRenderPipeline::ClearBuffers() { std::memset(store_.get(), 0, sizeof(TRenderStore)); }
+
+bool TRenderPipeline::FitsBuffers(std::int32_t width, std::int32_t height) {
+  // Pixels16 is the smallest buffer in samples; Pixels8 and Image24 hold as
+  // many samples or pixels as FrameBuffer holds bytes.
+  return width >= 0 && height >= 0 && std::uint64_t(width) * std::uint64_t(height) <= Pixels16Count;
+}
+
+void TRenderPipeline::DefaultDisplayTables() {
+  FillDisplayTables([](int bits, std::span<std::uint8_t> table) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+      table[i] = static_cast<std::uint8_t>(i >> (bits - 8));
+  });
+}
+
+void TRenderPipeline::NewCorrection() { correction_ = MakeColorCorrection(); }
+
+void TRenderPipeline::FreeCorrection() {
+  correction_.reset();
+  correctionOn_ = false;
+}
+
+bool TRenderPipeline::TakeRequest(TRenderRequest request, std::uint64_t render) {
+  if (!Pending(request) || Superseded(render)) return false;
+  Withdraw(request);
+  return true;
+}
+
+TRenderOutcome TRenderPipeline::Render(const TRenderInput& input) { return Render(input, mode_); }
+
+// A size the demosaic refuses leaves the older picture in Image24: it is
+// drawn again as it stands (not corrected twice), and it is not this
+// frame's, so no request is served with it; they wait for a frame drawn.
+TRenderOutcome TRenderPipeline::Render(const TRenderInput& input, std::int32_t mode) {
+  if (!FitsBuffers(input.width, input.height)) return TRenderOutcome::Refused;
+  const std::uint64_t render = ++renders_;
+  TRenderFrame frame;
+  if (!Decode(input, frame, render)) return TRenderOutcome::Refused;
+  Measure(frame, render);
+  if (Superseded(render)) return TRenderOutcome::Drawn;
+  DemosaicFrame(frame, mode, Buffers());
+  const bool made = PictureMade(frame);
+  if (made) Correct(frame, render);
+  FillTopDownHeader(bitmapInfo_.bmiHeader, frame.width, frame.height, frame.pictureBits);
+  Present(frame);
+  if (!made) return TRenderOutcome::NoPicture;
+  drawn_ = frame;
+  ServeRequests(frame, render);
+  return TRenderOutcome::Drawn;
+}
+
+// The stream's bytes as 8-bit samples (Pixels8) and, for the wide formats,
+// as unpacked samples (Pixels16) that the RAW steps see before the display
+// table of their depth maps them.
+bool TRenderPipeline::Decode(const TRenderInput& input, TRenderFrame& frame, std::uint64_t render) {
+  if (!UnpackFrame(input.format, input.bytes, input.byteCount, input.width, input.height, Buffers(),
+                   frame))
+    return false;
+  if (display_.Has(frame.rawBits)) {
+    RAWSteps(frame, render);
+    MapFrameTo8Bit(frame, display_.Table(frame.rawBits), Buffers());
+  }
+  return true;
+}
+
+void TRenderPipeline::RAWSteps(const TRenderFrame& frame, std::uint64_t render) {
+  if (TakeRequest(TRenderRequest::RAWWhiteBalance, render))
+    Hand(Outlets.rawWhiteBalance, frame, Pixels16());
+  Hand(Outlets.rawSteps, frame, Pixels16());
+}
+
+// What reads the undemosaiced samples: the RAW histogram, a white balance.
+void TRenderPipeline::Measure(const TRenderFrame& frame, std::uint64_t render) {
+  Hand(Outlets.measure, frame);
+  if (TakeRequest(TRenderRequest::WhiteBalance, render)) Hand(Outlets.whiteBalance, frame);
+}
+
+// A white balance of the picture asked for a grey one is dropped.
+void TRenderPipeline::Correct(const TRenderFrame& frame, std::uint64_t render) {
+  if (frame.pictureBits != 24) {
+    TakeRequest(TRenderRequest::PictureWhiteBalance, render);
+    return;
+  }
+  if (TakeRequest(TRenderRequest::PictureWhiteBalance, render))
+    Hand(Outlets.pictureWhiteBalance, frame, Image24());
+  if (ActiveCorrection() != nullptr)
+    ApplyColorCorrection(ActiveCorrection(), Image24(), frame.width, frame.height);
+}
+
+void TRenderPipeline::Present(const TRenderFrame& frame) {
+  Hand(Outlets.present, frame, DrawnExtent(frame.width, zoom_), DrawnExtent(frame.height, zoom_));
+}
+
+// The requests that wait for a picture, then what follows every frame. One
+// whose outlet let newer frames render leaves the rest to them.
+void TRenderPipeline::ServeRequests(const TRenderFrame& frame, std::uint64_t render) {
+  if (TakeRequest(TRenderRequest::Copy, render)) {
+    WidenGreyPicture(frame, Buffers(), bitmapInfo_.bmiHeader);
+    Hand(Outlets.copy, frame.width, frame.height, Image24(), bitmapInfo_);
+  }
+  if (TakeRequest(TRenderRequest::Save, render)) {
+    WidenGreyPicture(frame, Buffers(), bitmapInfo_.bmiHeader);
+    Hand(Outlets.save, frame.width, frame.height, Image24());
+  }
+  // A grey picture is not handed to the tool: the request is dropped.
+  if (TakeRequest(TRenderRequest::CorrectionTool, render) && frame.pictureBits == 24)
+    Hand(Outlets.correctionTool, frame.width, frame.height, Image24());
+  if (!Superseded(render)) Hand(Outlets.drawn, frame);
+}
