@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 
 #include "APP/tests/AppTestSupport.h"
 #include "APP/tests/other_capture.h"
@@ -215,6 +216,43 @@ TEST_F(VideoTest, StartKeepsARunningStreamInItsMode) {
   EXPECT_EQ(Stream(), 2u);
   EXPECT_EQ(controller->Render.FrameCount(), 0);
   EXPECT_EQ(controller->LastFrameCount, 0);
+}
+
+// One capture owns the camera from its claim to its release; its loop runs
+// from its start until a stop or its end, and a stop ends only a running
+// loop, never the ownership.
+TEST(CaptureSettings, OneCaptureOwnsTheCameraAndAStopEndsOnlyItsLoop) {
+  TCaptureSettings s;
+  const auto done = [](const std::function<void()>& step) {
+    return [step] {
+      step();
+      return true;
+    };
+  };
+  const struct {
+    const char* step;
+    std::function<bool()> run;
+    bool result;
+    bool running;
+  } steps[] = {
+      {"stop with none", [&] { return s.StopCapture(); }, false, false},
+      {"claim", [&] { return s.Claim(); }, true, false},
+      {"second claim", [&] { return s.Claim(); }, false, false},
+      {"stop before the loop", [&] { return s.StopCapture(); }, false, false},
+      {"loop", done([&] { s.BeginLoop(); }), true, true},
+      {"claim in the loop", [&] { return s.Claim(); }, false, true},
+      {"stop", [&] { return s.StopCapture(); }, true, false},
+      {"stop again", [&] { return s.StopCapture(); }, false, false},
+      {"claim while stopping", [&] { return s.Claim(); }, false, false},
+      {"loop ends", done([&] { s.EndLoop(); }), true, false},
+      {"claim after the loop", [&] { return s.Claim(); }, false, false},
+      {"release", done([&] { s.Release(); }), true, false},
+      {"claim again", [&] { return s.Claim(); }, true, false},
+  };
+  for (const auto& st : steps) {
+    EXPECT_EQ(st.run(), st.result) << st.step;
+    EXPECT_EQ(s.CaptureRunning(), st.running) << st.step;
+  }
 }
 
 TEST_F(VideoTest, StopDuringACaptureOnlyEndsTheCapture) {

@@ -23,7 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "APP/capture/AVICapture.h"
 #include "APP/capture/AVIFile.h"
+#include "APP/capture/CaptureSteps.h"
+#include "APP/capture/RAWCapture.h"
 #include "APP/capture/SingleFrame.h"
 #include "APP/tests/AppTestSupport.h"
 #include "APP/tests/live_video_environment.h"
@@ -338,6 +341,81 @@ class AVICaptureTest : public FramesTest {
         file);
   }
 };
+
+// What a capture tells the application around it, in order.
+class RecordingHost : public ICaptureHost {
+ public:
+  void PauseForCapture(bool paused) override { calls << (paused ? "pause" : "resume"); }
+  void ShowCaptureStatus(const QString& text) override { calls << "status " + text; }
+  void ShowCaptureRate(const QString& text) override { calls << "rate " + text; }
+  void RepaintCaptureStatus() override { calls << "repaint"; }
+  QString CaptureFolder() const override { return folder; }
+  QString folder;
+  QStringList calls;
+};
+
+// The captures run on what they are handed: a host, settings, a render and
+// a camera object of their own, with the controller's left untouched. One
+// refused (another capture owns the camera) tells the host nothing.
+TEST_F(AVICaptureTest, CapturesRunOnTheContextTheyAreHanded) {
+  StartStream();
+  RecordingHost host;
+  host.folder = Path("own_");
+  TCaptureSettings captures;
+  captures.Frames2Capture = 2;
+  TLiveRender render;
+  TCamera camera;
+  const TCaptureContext context{host, captures, render, camera};
+  const std::int32_t controllerFrames = AppCommand->Render.FrameCount();
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    QStringList calls;
+    const char* file;        // null: none
+    int drawnMin, drawnMax;  // frames drawn through the capture's render
+  } cases[] = {
+      {"AVI",
+       [&] { CaptureAVIVideo(context); },
+       {"pause", "rate ESC - STOP", "status 1", "status 2", "resume"},
+       "own_VIDEO_0.AVI",
+       2,
+       2},
+      {"RAW",
+       [&] { CaptureRAWVideo(context); },
+       {"pause", "rate ESC - STOP", "status 1(0)", "status 2(0)", "status 2(0) ...", "repaint",
+        "resume"},
+       "own_VIDEO_0.RAW",
+       0,
+       2},  // the idle preview draws the frames it is given time for
+      {"refused",
+       [&] {
+         const TCaptureClaim other(captures);
+         CaptureAVIVideo(context);
+       },
+       {},
+       nullptr,
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.calls.clear();
+    const auto entries = QDir(dir.path()).entryList(QDir::Files).size();
+    const std::int32_t drawnBefore = render.FrameCount();
+    c.run();
+    EXPECT_GE(render.FrameCount() - drawnBefore, c.drawnMin);
+    EXPECT_LE(render.FrameCount() - drawnBefore, c.drawnMax);
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(messages, std::vector<Message>());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), entries + (c.file != nullptr));
+    if (c.file != nullptr) {
+      EXPECT_GT(QFileInfo(Path(c.file)).size(), 0);
+    }
+    EXPECT_FALSE(captures.CaptureRunning());
+  }
+  EXPECT_EQ(AppCommand->Render.FrameCount(), controllerFrames);
+  EXPECT_TRUE(captures.Claim());  // every capture gave the camera back
+}
 
 TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
   if (!HaveTools()) GTEST_SKIP() << "ImageMagick or ffmpeg not installed";
