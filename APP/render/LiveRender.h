@@ -97,7 +97,9 @@ class TLiveRender {
   // A zoom code outside the zoom steps draws the picture at its own size.
   void SetZoom(std::int32_t code);
   std::int32_t Zoom() const { return pipeline_.Zoom(); }
-  // The display table of frames of `bits` (empty for 8 bits).
+  // The display table of frames of `bits`: DisplayTable(10) and
+  // DisplayTable(12) are the 10- and 12-bit lookups (LUT10, LUT12), keyed
+  // by the stream format's depth; empty for 8 bits.
   std::span<const std::uint8_t> DisplayTable(int bits) { return pipeline_.DisplayTable(bits); }
 
   // --- Colour correction ------------------------------------------------------
