@@ -5,8 +5,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "APP/control/Commands.h"
-
 namespace {
 
 bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= ' '; }
@@ -94,22 +92,20 @@ std::uint16_t RegisterWordFromHex(const QString& item) {
   return static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-void TAppCommand::GetRegisterSets(QStringList& list) {
-  list.clear();
-  if (IniFile != nullptr) list = IniFile->ReadSections();
-}
+TRegisterSets::TRegisterSets(const QString& iniPath, TCamera& camera)
+    : iniFile_(iniPath), camera_(camera) {}
 
-void TAppCommand::LoadRegisterSet(const QString& name) {
-  if (IniFile == nullptr || !IniFile->ValueExists(name, RegsKey)) return;
+QStringList TRegisterSets::Names() const { return iniFile_.ReadSections(); }
+
+void TRegisterSets::Load(const QString& name) {
+  if (!iniFile_.ValueExists(name, RegsKey)) return;
   const THourglass hourglass;
-  const QStringList items = SplitCommaText(IniFile->ReadString(name, RegsKey, QString()));
+  const QStringList items = SplitCommaText(iniFile_.ReadString(name, RegsKey, QString()));
   if (items.isEmpty()) return;
-  // Each call opens the device and reports on its own; a failed write does
-  // not stop the list.
-  CameraDevice->ResetSensor();
+  camera_.ResetSensor();
   for (const QString& item : items) {
     if (item.isEmpty()) continue;
     std::uint16_t word = RegisterWordFromHex(item);
-    CameraDevice->SetSensorReg(word);
+    camera_.SetSensorReg(word);
   }
 }

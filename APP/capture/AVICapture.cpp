@@ -1,5 +1,7 @@
 // AVI capture: the rendered live picture of an 8-bit stream recorded as an
 // uncompressed 24-bit AVI file, one key frame per frame read.
+#include "APP/capture/AVICapture.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -7,7 +9,6 @@
 #include "APP/capture/AVIFile.h"
 #include "APP/capture/CaptureMessages.h"
 #include "APP/capture/CaptureSteps.h"
-#include "APP/control/Commands.h"
 #include "QDV47B5API.h"
 #include "common/Format.h"
 #include "common/GuiSync.h"
@@ -28,12 +29,12 @@ bool RegionFits(const ViewPortRecord& viewPort) {
          pixels * 3 <= Image24Size;
 }
 
-// One AVI capture from the open device to its file: the steps of SaveVideo,
-// each a member, with what the capture owns.
+// One AVI capture from the open device to its file: the steps of
+// CaptureAVIVideo, each a member, with what the capture owns.
 class TAVICapture {
  public:
-  TAVICapture(TAppCommand& app, TLiveRender& render)
-      : app_(app), render_(render), device_(OpenCamera(0)) {}
+  explicit TAVICapture(const TCaptureContext& capture)
+      : capture_(capture), render_(capture.render), device_(OpenCamera(0)) {}
 
   void Run() {
     if (!Prepare() || !CreateFile()) return;
@@ -63,11 +64,14 @@ class TAVICapture {
   // frame has the size and kind the header announces. A file that cannot be
   // made ends the capture before it starts.
   bool CreateFile() {
-    mode_ = render_.DebayerMode;
-    if (!ChooseVideoFileName(app_, QStringLiteral(".AVI"), app_.Captures.AVICounter, fileName_))
+    mode_ = render_.DebayerMode();
+    if (!ChooseVideoFileName(capture_.host, QStringLiteral(".AVI"), capture_.settings.AVICounter,
+                             fileName_))
       return false;
-    const std::uint32_t rate = platform::AVIStreamRate(app_.GetFrameRate(), RateScale,
-                                                       platform::AVIRateRounding::HalvesToEven);
+    double fps = 0.0;
+    capture_.camera.GetFrameRate(fps);
+    const std::uint32_t rate =
+        platform::AVIStreamRate(fps, RateScale, platform::AVIRateRounding::HalvesToEven);
     if (AVIOpen(fileName_, PictureExtent(mode_, SizeX()), PictureExtent(mode_, SizeY()), FrameBits,
                 RateScale, static_cast<std::int32_t>(rate)))
       return true;
@@ -85,8 +89,8 @@ class TAVICapture {
       while (closing.load()) std::this_thread::yield();  // closing on its own thread
       AVIClose();
     });
-    const TCapturePause pause(app_);
-    RunCaptureLoop(app_, [this] { return CapturePass(); });
+    const TCapturePause pause(capture_);
+    RunCaptureLoop(capture_, [this] { return CapturePass(); });
     // Closed before anything is told: while a message waits, the file is
     // complete and any program can read it. Completing its index may take a
     // while: the window goes on answering meanwhile.
@@ -104,20 +108,21 @@ class TAVICapture {
   // ones would fail the same way; the file keeps the frames before it).
   bool CapturePass() {
     DWORD bytes = 0;
-    if (!GetFrame(device_.get(), render_.FrameBuffer, FrameBufferSize, &bytes)) return true;
+    if (!GetFrame(device_.get(), render_.FrameBuffer(), FrameBufferSize, &bytes)) return true;
     ++count_;
-    SetCapturePanel(app_, PanelStatus, FormatText("%d", count_));
+    capture_.host.ShowCaptureStatus(FormatText("%d", count_));
     // A frame the pipeline refuses (too short for the region) drew nothing:
     // Image24 still holds an older picture, which is not stored again.
-    if (!render_.RenderFrame(QDV_STREAM_RAW8, render_.FrameBuffer, bytes, SizeX(), SizeY(), mode_))
+    if (!render_.RenderFrame(QDV_STREAM_RAW8, render_.FrameBuffer(), bytes, SizeX(), SizeY(),
+                             mode_))
       return true;
     if (mode_ == DEBAYER_MONO)
-      DebayerMono_8to24_GBRG(render_.FrameBuffer, SizeX(), SizeY(), render_.Image24);
+      DebayerMono_8to24_GBRG(render_.FrameBuffer(), SizeX(), SizeY(), render_.Image24());
     if (!AVINextFrameFits()) {
       sizeLimitReached_ = true;
       return false;
     }
-    writeFailed_ = !AVIAddFrame(render_.Image24);
+    writeFailed_ = !AVIAddFrame(render_.Image24());
     return !writeFailed_;
   }
 
@@ -137,7 +142,7 @@ class TAVICapture {
   // Every frame is the rendered picture, B, G, R.
   static constexpr std::int32_t FrameBits = 24;
 
-  TAppCommand& app_;
+  const TCaptureContext& capture_;
   // The buffers the frames are read into and rendered in.
   TLiveRender& render_;
   platform::UniqueHandle device_;  // the capture's own driver handle, open for the whole capture
@@ -151,9 +156,9 @@ class TAVICapture {
 
 }  // namespace
 
-void TAppCommand::SaveVideo() {
+void CaptureAVIVideo(const TCaptureContext& capture) {
   // Another capture owns the camera, the picture buffers and the file name
   // counters until it ends.
-  const TCaptureClaim claim(*this);
-  if (claim) TAVICapture(*this, Render).Run();
+  const TCaptureClaim claim(capture.settings);
+  if (claim) TAVICapture(capture).Run();
 }

@@ -9,19 +9,18 @@
 #include <thread>
 
 #include "APP/capture/CaptureMessages.h"
-#include "APP/control/Commands.h"
 
-namespace {
+TFreeName NextCaptureFileName(const QString& prefix, const QString& extension,
+                              std::int32_t& counter) {
+  // Any entry of that name, a dangling link or a folder too, is taken. The
+  // number has no leading zeros (one digit at least).
+  return NextFreeNumberedName(prefix, 1, extension, counter);
+}
 
-bool captureClaimed = false;
-
-}  // namespace
-
-bool ChooseVideoFileName(TAppCommand& app, const QString& extension, std::int32_t& counter,
+bool ChooseVideoFileName(const ICaptureHost& host, const QString& extension, std::int32_t& counter,
                          QString& fileName) {
-  const QString folder = app.SettingsView != nullptr ? app.SettingsView->CapturePath() : QString();
   const TFreeName free =
-      app.NextCaptureFileName(folder + QStringLiteral("VIDEO_"), extension, counter);
+      NextCaptureFileName(host.CaptureFolder() + QStringLiteral("VIDEO_"), extension, counter);
   if (!free.Found()) {
     ShowCaptureError(free.why);
     return false;
@@ -30,25 +29,14 @@ bool ChooseVideoFileName(TAppCommand& app, const QString& extension, std::int32_
   return true;
 }
 
-TCaptureClaim::TCaptureClaim(const TAppCommand& app)
-    : held_(!app.Captures.CaptureRunning && !captureClaimed) {
-  if (held_) captureClaimed = true;
-}
-
-TCaptureClaim::~TCaptureClaim() {
-  if (held_) captureClaimed = false;
-}
-
-TCapturePause::TCapturePause(TAppCommand& app) : app_(app) {
-  app_.Captures.CaptureRunning = true;
-  app_.SuspendThreads();
-  if (app_.SettingsView != nullptr) app_.SettingsView->SetDialogEnabled(false);
+TCapturePause::TCapturePause(const TCaptureContext& capture) : capture_(capture) {
+  capture_.settings.BeginLoop();
+  capture_.host.PauseForCapture(true);
 }
 
 TCapturePause::~TCapturePause() {
-  app_.Captures.CaptureRunning = false;
-  app_.ResumeThreads();
-  if (app_.SettingsView != nullptr) app_.SettingsView->SetDialogEnabled(true);
+  capture_.settings.EndLoop();
+  capture_.host.PauseForCapture(false);
 }
 
 bool ReadCaptureStream(const platform::UniqueHandle& device, ViewPortRecord& viewPort,
@@ -64,14 +52,10 @@ bool ReadCaptureStream(const platform::UniqueHandle& device, ViewPortRecord& vie
   return true;
 }
 
-void SetCapturePanel(TAppCommand& app, int index, const QString& text) {
-  if (app.MainView != nullptr) app.MainView->SetPanel(index, text);
-}
-
-void RunCaptureLoop(TAppCommand& app, const std::function<bool()>& pass) {
-  SetCapturePanel(app, PanelFPS, QStringLiteral("ESC - STOP"));
-  TFrameLimit limit(app.Captures.Frames2Capture);
-  while (app.Captures.CaptureRunning && limit.NextPass()) {
+void RunCaptureLoop(const TCaptureContext& capture, const std::function<bool()>& pass) {
+  capture.host.ShowCaptureRate(QStringLiteral("ESC - STOP"));
+  TFrameLimit limit(capture.settings.Frames2Capture);
+  while (capture.settings.CaptureRunning() && limit.NextPass()) {
     if (!pass()) break;
     QCoreApplication::processEvents();
   }

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "APP/capture/CaptureHost.h"
 #include "QDV47B5API.h"
+#include "common/FreeName.h"
 #include "platform/handle.h"
-
-class TAppCommand;
 
 // The first steps of a capture: the device opened for it, its region of
 // interest and its stream status. A failure is reported ("Camera open fail."
@@ -21,10 +21,17 @@ class TAppCommand;
 bool ReadCaptureStream(const platform::UniqueHandle& device, ViewPortRecord& viewPort,
                        DWORD& streamStatus);
 
+// Capture files: prefix + counter + extension for the first counter value,
+// from the current one upward, whose file does not exist; the counter is
+// left at that value. The search is bounded (NextFreeName): where it finds
+// no name, the result says why and the caller writes nothing.
+TFreeName NextCaptureFileName(const QString& prefix, const QString& extension,
+                              std::int32_t& counter);
+
 // The name of a capture's file in the capture folder: "VIDEO_", the next
 // free number of counter, extension. Where none can be had, the reason is
 // reported and false returned.
-bool ChooseVideoFileName(TAppCommand& app, const QString& extension, std::int32_t& counter,
+bool ChooseVideoFileName(const ICaptureHost& host, const QString& extension, std::int32_t& counter,
                          QString& fileName);
 
 // The one capture slot, held for the object's life when it could be taken: a
@@ -33,28 +40,32 @@ bool ChooseVideoFileName(TAppCommand& app, const QString& extension, std::int32_
 // counters and the live-video pause with it.
 class TCaptureClaim {
  public:
-  explicit TCaptureClaim(const TAppCommand& app);
-  ~TCaptureClaim();
+  explicit TCaptureClaim(TCaptureSettings& settings)
+      : settings_(settings), held_(settings.Claim()) {}
+  ~TCaptureClaim() {
+    if (held_) settings_.Release();
+  }
   TCaptureClaim(const TCaptureClaim&) = delete;
   TCaptureClaim& operator=(const TCaptureClaim&) = delete;
 
   explicit operator bool() const { return held_; }
 
  private:
+  TCaptureSettings& settings_;
   bool held_;
 };
 
-// For the object's life: CaptureRunning set (Esc and "Stop Video" clear it),
-// live video paused and the settings dialog disabled.
+// For the object's life: the capture loop running (Esc and "Stop Video" end
+// it), live video paused and the settings dialog disabled.
 class TCapturePause {
  public:
-  explicit TCapturePause(TAppCommand& app);
+  explicit TCapturePause(const TCaptureContext& capture);
   ~TCapturePause();
   TCapturePause(const TCapturePause&) = delete;
   TCapturePause& operator=(const TCapturePause&) = delete;
 
  private:
-  TAppCommand& app_;
+  const TCaptureContext& capture_;
 };
 
 // Counts the passes of a capture loop against Frames2Capture: above 0 it is
@@ -85,13 +96,10 @@ void ServeEventsUntil(const std::function<bool()>& done,
 // closing a file, freeing a large pool) never holds the window up.
 void RunServingEvents(const std::function<void()>& work);
 
-// A status-bar panel of the main window, when there is one.
-void SetCapturePanel(TAppCommand& app, int index, const QString& text);
-
 // Shows "ESC - STOP", then runs `pass` (one frame read and what follows it)
-// while CaptureRunning is set and the frame limit allows, letting the GUI
+// while the capture loop runs and the frame limit allows, letting the GUI
 // process its messages after each pass. A pass returning false ends the loop
 // at once.
-void RunCaptureLoop(TAppCommand& app, const std::function<bool()>& pass);
+void RunCaptureLoop(const TCaptureContext& capture, const std::function<bool()>& pass);
 
 #endif

@@ -13,7 +13,6 @@
 
 #include "APP/capture/CaptureMessages.h"
 #include "APP/capture/CaptureSteps.h"
-#include "APP/control/Commands.h"
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
@@ -28,8 +27,8 @@ TRAWThread::TRAWThread(TLiveRender& render) : TThread(true), render_(render) {
 }
 
 const std::uint8_t* TRAWThread::ShowFrame(const std::uint8_t* frame, std::uint32_t bytes) {
-  FrameBytes = bytes;
-  return FramePtr.exchange(frame);
+  frameBytes_ = bytes;
+  return framePtr_.exchange(frame);
 }
 
 void TRAWThread::Execute() {
@@ -43,10 +42,10 @@ void TRAWThread::Execute() {
 }
 
 void TRAWThread::RAWPreviewSync() {
-  const std::uint8_t* frame = FramePtr.load();
+  const std::uint8_t* frame = framePtr_.load();
   if (frame != nullptr) {
-    render_.RenderFrame(StreamCode, frame, FrameBytes, static_cast<std::int32_t>(ViewPort.SizeX),
-                        static_cast<std::int32_t>(ViewPort.SizeY), DEBAYER_PREVIEW);
+    render_.RenderFrame(streamCode_, frame, frameBytes_, static_cast<std::int32_t>(viewPort_.SizeX),
+                        static_cast<std::int32_t>(viewPort_.SizeY), DEBAYER_PREVIEW);
   }
   std::this_thread::yield();
 }
@@ -65,11 +64,11 @@ bool WriteCaptureData(int file, const void* data, std::uint64_t size) {
 }
 
 // One RAW capture from the open device to its file: the steps of
-// SaveRAWVideo, each a member, with what the capture owns.
+// CaptureRAWVideo, each a member, with what the capture owns.
 class TRAWCapture {
  public:
-  TRAWCapture(TAppCommand& app, TLiveRender& render)
-      : app_(app), render_(render), device_(OpenCamera(0)) {}
+  explicit TRAWCapture(const TCaptureContext& capture)
+      : capture_(capture), render_(capture.render), device_(OpenCamera(0)) {}
 
   void Run() {
     if (!Prepare()) return;
@@ -83,8 +82,11 @@ class TRAWCapture {
   // Every failure is reported and leaves nothing behind.
   bool Prepare() {
     preview_ = std::make_unique<TRAWThread>(render_);
-    if (!ReadCaptureStream(device_, preview_->ViewPort, preview_->StreamCode)) return false;
-    if (preview_->StreamCode == QDV_STREAM_OFF) {
+    ViewPortRecord viewPort{};
+    DWORD streamCode = 0;
+    if (!ReadCaptureStream(device_, viewPort, streamCode)) return false;
+    preview_->SetStream(streamCode, viewPort);
+    if (streamCode == QDV_STREAM_OFF) {
       ShowCaptureError(QStringLiteral("Cannot save video"));
       return false;
     }
@@ -106,7 +108,8 @@ class TRAWCapture {
   // The next free name in the capture folder; false, with the reason shown,
   // where none can be had.
   bool ChooseFileName() {
-    return ChooseVideoFileName(app_, QStringLiteral(".RAW"), app_.Captures.RAWCounter, fileName_);
+    return ChooseVideoFileName(capture_.host, QStringLiteral(".RAW"), capture_.settings.RAWCounter,
+                               fileName_);
   }
 
   // The file with its whole header gets its name; a name taken meanwhile
@@ -125,8 +128,8 @@ class TRAWCapture {
 
   bool CreatePool() {
     const std::uint64_t blockBytes =
-        static_cast<std::uint64_t>(std::max(app_.Captures.PoolBlockSizeMB, 0)) * 1048576;
-    pool_ = std::make_unique<TFramePool>(file_.Fd(), app_.Captures.PoolBlockCount, blockBytes,
+        static_cast<std::uint64_t>(std::max(capture_.settings.PoolBlockSizeMB, 0)) * 1048576;
+    pool_ = std::make_unique<TFramePool>(file_.Fd(), capture_.settings.PoolBlockCount, blockBytes,
                                          WriteCaptureData);
     if (pool_->IsValid()) return true;
     pool_.reset();
@@ -141,13 +144,13 @@ class TRAWCapture {
     exitAction_.emplace([this] { CompleteFileAtExit(); });
     preview_->ShowFrame(nullptr, 0);
     preview_->Start();
-    pause_.emplace(app_);
+    pause_.emplace(capture_);
   }
 
   // Step 7: the header, written directly with one write.
   bool WriteHeader() {
     std::vector<std::uint8_t> header(RAWVideoHeaderSize);
-    CameraDevice->FillRAWHeader(header.data());
+    capture_.camera.FillRAWHeader(header.data());
     const bool written = WriteCaptureData(file_.Fd(), header.data(), header.size());
     writeFailed_ = !written;
     return written;
@@ -156,7 +159,7 @@ class TRAWCapture {
   // Steps 8 and 9: one frame read per pass until Esc, Stop Video, the frame
   // limit or a failed block write.
   void Loop() {
-    const ViewPortRecord& viewPort = preview_->ViewPort;
+    const ViewPortRecord& viewPort = preview_->ViewPort();
     // Every frame is read into room of this size: the driver is never
     // offered less, and never more than the buffer holds.
     const std::uint64_t bound =
@@ -164,7 +167,7 @@ class TRAWCapture {
     const auto reservation = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, UINT32_MAX));
     const auto spareBound = std::min(reservation, FrameBufferSize);
     preview_->Resume();
-    RunCaptureLoop(app_, [&] {
+    RunCaptureLoop(capture_, [&] {
       if (pool_->WriteFailed()) return false;
       std::uint8_t* frame = pool_->Reserve(reservation);
       // The pages for the frame cannot be had: the capture ends as on a
@@ -174,19 +177,19 @@ class TRAWCapture {
       if (frame == nullptr) {
         // No free block: the frame is read and previewed, but not stored.
         ++drops_;
-        frame = render_.FrameBuffer;
+        frame = render_.FrameBuffer();
         room = spareBound;
       }
       DWORD bytes = 0;
       if (::GetFrame(device_.get(), frame, room, &bytes) && bytes <= room) {
         ++frames_;
-        if (frame != render_.FrameBuffer) {
+        if (frame != render_.FrameBuffer()) {
           const bool stored = pool_->Commit(bytes);
           assert(stored);
           (void)stored;
         }
         preview_->ShowFrame(frame, bytes);
-        SetCapturePanel(app_, PanelStatus, Counters(""));
+        capture_.host.ShowCaptureStatus(Counters(""));
       }
       return true;
     });
@@ -196,8 +199,8 @@ class TRAWCapture {
   // flushed and freed, live video and the settings dialog back, the file
   // and the device closed.
   void Finish() {
-    SetCapturePanel(app_, PanelStatus, Counters(" ..."));
-    if (app_.MainView != nullptr) app_.MainView->RepaintStatusBar();
+    capture_.host.ShowCaptureStatus(Counters(" ..."));
+    capture_.host.RepaintCaptureStatus();
     StopPreview();
     const bool memoryFailed = pool_ != nullptr && pool_->MemoryFailed();
     const std::uint64_t stored = EndPool();
@@ -259,7 +262,7 @@ class TRAWCapture {
     return FormatText("%lld(%lld)%s", frames_, drops_, suffix);
   }
 
-  TAppCommand& app_;
+  const TCaptureContext& capture_;
   // The buffers a frame the pool has no room for is read into, and the
   // preview's render.
   TLiveRender& render_;
@@ -284,8 +287,8 @@ TFileWriter SetRAWCaptureWriter(TFileWriter writer) {
   return previous;
 }
 
-void TAppCommand::SaveRAWVideo() {
-  // Refused while any capture runs.
-  const TCaptureClaim claim(*this);
-  if (claim) TRAWCapture(*this, Render).Run();
+void CaptureRAWVideo(const TCaptureContext& capture) {
+  // Refused while any capture owns the camera.
+  const TCaptureClaim claim(capture.settings);
+  if (claim) TRAWCapture(capture).Run();
 }

@@ -1,5 +1,5 @@
-// Single frames: the save-frame, copy-frame and calibrate requests, frame
-// files, the clipboard, the colour-correction tool and its matrix.
+// Single frames: frame files, the clipboard copy and the colour-correction
+// tool, each served with the picture of one rendered frame.
 #include "APP/capture/SingleFrame.h"
 
 #include <QCoreApplication>
@@ -7,12 +7,11 @@
 #include <QProcess>
 #include <QScreen>
 
-#include "APP/control/Commands.h"
+#include "APP/capture/CaptureSteps.h"
 #include "common/BMPFile.h"
 #include "common/Clipboard.h"
 #include "common/JPEGFile.h"
 #include "common/Messages.h"
-#include "imaging/debayer.h"
 
 namespace {
 
@@ -69,38 +68,11 @@ bool SaveJPEGFile(const QString& name, const std::uint8_t* picture, std::int32_t
 }
 
 // ---------------------------------------------------------------------------
-// Requests, served by the next rendered frame.
-
-void TAppCommand::SaveFrame() {
-  if (Running) Render.SavePending = true;
-}
-
-void TAppCommand::CopyFrame() {
-  if (Running) Render.CopyPending = true;
-}
-
-void TAppCommand::CalibrateColors() {
-  const QString caption = QStringLiteral("Error");
-  if (!Running) {
-    ShowMessageBox(MessageKind::Information, caption, QStringLiteral("Camera is stopped!"));
-    return;
-  }
-  if (Render.DebayerMode == DEBAYER_MONO) {
-    ShowMessageBox(MessageKind::Information, caption,
-                   QStringLiteral("Used monochrome convertion!"));
-    return;
-  }
-  Render.CorrectionToolPending = true;
-}
-
-// ---------------------------------------------------------------------------
 // Serving the requests.
 
-void TAppCommand::SaveFrameFile(std::int32_t& counter, std::int32_t format,
-                                const std::uint8_t* picture, std::int32_t width,
-                                std::int32_t height) {
+void SaveFrameToFile(const QString& folder, std::int32_t& counter, std::int32_t format,
+                     const std::uint8_t* picture, std::int32_t width, std::int32_t height) {
   if (format != 0 && format != 1) return;
-  const QString folder = SettingsView != nullptr ? SettingsView->CapturePath() : QString();
   const TFreeName free =
       NextCaptureFileName(folder + QStringLiteral("FRAME_"),
                           format == 0 ? QStringLiteral(".BMP") : QStringLiteral(".jpg"), counter);
@@ -116,15 +88,13 @@ void TAppCommand::SaveFrameFile(std::int32_t& counter, std::int32_t format,
   if (!saved) ShowWriteError(name);
 }
 
-bool TAppCommand::CopyBitmapToClipboard(std::int32_t width, std::int32_t height,
-                                        const std::uint8_t* picture,
-                                        const TBitmapInfo& bitmapInfo) {
+bool CopyFrameToClipboard(std::int32_t width, std::int32_t height, const std::uint8_t* picture,
+                          const TBitmapInfo& bitmapInfo) {
   if (bitmapInfo.bmiHeader.biBitCount != 24) return false;
   return CopyPictureToClipboard(width, height, picture);
 }
 
-void TAppCommand::RunCorrectionTool(const std::uint8_t* picture, std::int32_t width,
-                                    std::int32_t height) {
+void StartCorrectionTool(const std::uint8_t* picture, std::int32_t width, std::int32_t height) {
   const QString frameFile = QString::fromLatin1(CorrectionToolFrameFile);
   // Without its frame the tool would work on an older file, or none.
   if (!SaveBMPFile(frameFile, picture, width, height, platform::FileCreation::Replace)) {
@@ -134,10 +104,4 @@ void TAppCommand::RunCorrectionTool(const std::uint8_t* picture, std::int32_t wi
   StartProgram(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                    QString::fromLatin1(CorrectionToolProgram),
                {frameFile});
-}
-
-void TAppCommand::SetCorrectionMatrix(const double* matrix) {
-  if (Render.ColorCorrectionObject == nullptr) return;
-  SetColorCorrectionMatrix(Render.ColorCorrectionObject.get(), matrix);
-  SetImageCorrection(2);  // matrix correction on
 }

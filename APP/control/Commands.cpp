@@ -9,7 +9,15 @@
 #include <optional>
 #include <utility>
 
+#include "APP/camera/WhiteBalance.h"
+#include "APP/capture/AVICapture.h"
+#include "APP/capture/CaptureSteps.h"
+#include "APP/capture/RAWCapture.h"
+#include "APP/capture/SingleFrame.h"
 #include "common/Format.h"
+#include "common/Messages.h"
+#include "common/Zoom.h"
+#include "imaging/debayer.h"
 #include "imaging/streamformat.h"
 
 TAppCommand* AppCommand = nullptr;
@@ -38,7 +46,7 @@ TAppCommand::TAppCommand() { ConnectRender(); }
 // A rendered frame goes to the main window, the histogram windows, the
 // white balance, the clipboard, the frame file and the correction tool.
 void TAppCommand::ConnectRender() {
-  TRenderOutlets& outlets = Render.Outlets;
+  TRenderOutlets outlets;
   outlets.present = [this](const TRenderFrame& frame, int drawnWidth, int drawnHeight) {
     if (MainView != nullptr)
       MainView->ShowPicture(frame.picture, frame.width, frame.height, frame.pictureBits, drawnWidth,
@@ -67,6 +75,7 @@ void TAppCommand::ConnectRender() {
   outlets.correctionTool = [this](int width, int height, const std::uint8_t* picture) {
     RunCorrectionTool(picture, width, height);
   };
+  Render.SetOutlets(std::move(outlets));
 }
 
 void TAppCommand::SetPanel(int index, const QString& text) {
@@ -85,10 +94,9 @@ void TAppCommand::Init() {
                               ? arguments.at(1)
                               : QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                     QStringLiteral("QDV47B5.INI");
-  IniFile = std::make_unique<TIniFile>(iniPath);
+  RegisterSets = std::make_unique<TRegisterSets>(iniPath, *CameraDevice);
 
-  Render.ColorCorrectionObject = MakeColorCorrection();
-  Render.ActiveCorrection = nullptr;
+  Render.NewCorrection();
   Captures.AVICounter = 0;
   Captures.RAWCounter = 0;
   Captures.Frames2Capture = 0;
@@ -112,20 +120,13 @@ void TAppCommand::Done() {
   if (TriggerThread != nullptr) TriggerThread->Terminate();
   if (FrameThread != nullptr) FrameThread->Terminate();
 
-  Captures.CaptureRunning = false;
-  Render.SavePending = false;
-  Render.CopyPending = false;
-  Render.RGBHistogramOn = false;
-  Render.RAWHistogramOn = false;
-  Render.WhiteBalancePending = false;
-  Trigger.TriggerShotArmed = false;
-  Trigger.TriggerMode = false;
+  Captures.StopCapture();
+  Render.ResetRequests();
+  Trigger.Reset();
   SerialRefreshPending = false;
-  Render.CorrectionToolPending = false;
 
-  Render.ActiveCorrection = nullptr;
-  Render.ColorCorrectionObject.reset();
-  IniFile.reset();
+  Render.FreeCorrection();
+  RegisterSets.reset();
 }
 
 void TAppCommand::StartVideo() {
@@ -138,7 +139,7 @@ void TAppCommand::StartVideo() {
   Running = true;
   if (CameraDevice->GetStreamStatus() == QDV_STREAM_OFF) CameraDevice->SetStreamStatus(OutMode);
   if (MainView != nullptr) MainView->SetVideoPanelFill(false);
-  Render.FrameCount = 0;
+  Render.ResetFrameCount();
   LastFrameCount = 0;
   ResumeThreads();
   ShowFPS(1.0);
@@ -146,11 +147,8 @@ void TAppCommand::StartVideo() {
 }
 
 void TAppCommand::StopVideo() {
-  if (Captures.CaptureRunning) {
-    // The running capture loop ends at its next pass; live video goes on.
-    Captures.CaptureRunning = false;
-    return;
-  }
+  // A running capture loop ends at its next pass; live video goes on.
+  if (Captures.StopCapture()) return;
   if (!Running) return;
   Running = false;
   SuspendThreads();
@@ -161,12 +159,12 @@ void TAppCommand::StopVideo() {
 }
 
 void TAppCommand::SuspendThreads() {
-  if (Trigger.TriggerMode && TriggerThread != nullptr) TriggerThread->Suspend();
+  if (Trigger.TriggerMode() && TriggerThread != nullptr) TriggerThread->Suspend();
   if (FrameThread != nullptr) FrameThread->Suspend();
 }
 
 void TAppCommand::ResumeThreads() {
-  if (Trigger.TriggerMode && TriggerThread != nullptr) TriggerThread->Resume();
+  if (Trigger.TriggerMode() && TriggerThread != nullptr) TriggerThread->Resume();
   if (FrameThread != nullptr) FrameThread->Resume();
 }
 
@@ -194,8 +192,8 @@ void TAppCommand::ShowFPS(double seconds) {
     SetPanel(PanelFPS, QStringLiteral("Stopped"));
     return;
   }
-  const std::int32_t frames = Render.FrameCount - LastFrameCount;
-  LastFrameCount = Render.FrameCount;
+  const std::int32_t frames = Render.FrameCount() - LastFrameCount;
+  LastFrameCount = Render.FrameCount();
   // No time elapsed: no rate can be measured.
   const double rate = seconds > 0.0 ? frames / seconds : 0.0;
   SetPanel(PanelFPS, FormatFloat("%.2f fps", rate));
@@ -263,9 +261,7 @@ void TAppCommand::ResetStatistics() { CameraDevice->ResetStatistics(); }
 
 TFreeName TAppCommand::NextCaptureFileName(const QString& prefix, const QString& extension,
                                            std::int32_t& counter) {
-  // Any entry of that name, a dangling link or a folder too, is taken. The
-  // number has no leading zeros (one digit at least).
-  return NextFreeNumberedName(prefix, 1, extension, counter);
+  return ::NextCaptureFileName(prefix, extension, counter);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,23 +284,25 @@ void TAppCommand::ShowHelp() {
 namespace {
 // Shows a histogram window and then switches its feed on, or switches the
 // feed off and then hides the window.
-void ShowHistogram(bool on, bool& feed, IHistogramView* view) {
+void ShowHistogram(bool on, const std::function<void(bool)>& feed, IHistogramView* view) {
   if (on) {
     if (view != nullptr) view->ShowWindow();
-    feed = true;
+    feed(true);
   } else {
-    feed = false;
+    feed(false);
     if (view != nullptr) view->HideWindow();
   }
 }
 }  // namespace
 
 void TAppCommand::ShowHistogramRGB(bool on) {
-  ShowHistogram(on, Render.RGBHistogramOn, HistogramRGBView);
+  ShowHistogram(
+      on, [this](bool feed) { Render.SetRGBHistogramOn(feed); }, HistogramRGBView);
 }
 
 void TAppCommand::ShowHistogramRAW(bool on) {
-  ShowHistogram(on, Render.RAWHistogramOn, HistogramRAWView);
+  ShowHistogram(
+      on, [this](bool feed) { Render.SetRAWHistogramOn(feed); }, HistogramRAWView);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,4 +397,184 @@ std::int32_t TAppCommand::GetInterPacketDelay(double& rate) {
   const auto delay = static_cast<std::int32_t>(CameraDevice->GetInterPacketGapDelay());
   rate = InterPacketRate(delay);
   return delay;
+}
+
+// ---------------------------------------------------------------------------
+// Live picture: grab, render, demosaicing mode and zoom.
+
+bool TAppCommand::GrabFrame() {
+  const TGrabResult result = Render.GrabFrame(*CameraDevice);
+  // The first externally triggered frame that did not come in time ends the
+  // triggered run, and live video with it.
+  if (result == TGrabResult::NoFrame && Trigger.EndTriggeredRun(*CameraDevice)) StopVideo();
+  return result == TGrabResult::Drawn;
+}
+
+bool TAppCommand::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
+                              std::int32_t width, std::int32_t height, std::int32_t mode) {
+  return Render.RenderFrame(code, raw, bytes, width, height, mode);
+}
+
+void TAppCommand::SetDebayerMode(std::int32_t mode) {
+  Render.SetDebayerMode(mode);
+  if (SettingsView != nullptr) SettingsView->SetDebayerSelection(Render.DebayerMode());
+}
+
+void TAppCommand::SetZoomPercent(std::int32_t percent) {
+  Render.SetZoom(ZoomStepOfPercent(percent).code);
+  ShowZoom();
+}
+
+void TAppCommand::ZoomIn() {
+  Render.SetZoom(ZoomCodeIn(Render.Zoom(), ZoomCodeLargest));
+  ShowZoom();
+}
+
+void TAppCommand::ZoomOut() {
+  Render.SetZoom(ZoomCodeOut(Render.Zoom()));
+  ShowZoom();
+}
+
+std::int32_t TAppCommand::GetZoom() const { return Render.Zoom(); }
+
+void TAppCommand::SetZoom(std::int32_t code) { Render.SetZoom(code); }
+
+void TAppCommand::ShowZoom() {
+  SetPanel(PanelZoom, FormatText("Zoom: %d%%", ZoomStepOfCode(Render.Zoom()).percent));
+}
+
+void TAppCommand::CenterVideoPanel() {
+  if (MainView != nullptr) MainView->CenterVideoPanel();
+}
+
+// ---------------------------------------------------------------------------
+// Single frames: requests the next rendered frame serves, and serving them.
+
+void TAppCommand::SaveFrame() {
+  if (Running) Render.RequestSave();
+}
+
+void TAppCommand::CopyFrame() {
+  if (Running) Render.RequestCopy();
+}
+
+void TAppCommand::CalibrateColors() {
+  const QString caption = QStringLiteral("Error");
+  if (!Running) {
+    ShowMessageBox(MessageKind::Information, caption, QStringLiteral("Camera is stopped!"));
+    return;
+  }
+  if (Render.DebayerMode() == DEBAYER_MONO) {
+    ShowMessageBox(MessageKind::Information, caption,
+                   QStringLiteral("Used monochrome convertion!"));
+    return;
+  }
+  Render.RequestCorrectionTool();
+}
+
+void TAppCommand::SaveFrameFile(std::int32_t& counter, std::int32_t format,
+                                const std::uint8_t* picture, std::int32_t width,
+                                std::int32_t height) {
+  SaveFrameToFile(CaptureFolder(), counter, format, picture, width, height);
+}
+
+bool TAppCommand::CopyBitmapToClipboard(std::int32_t width, std::int32_t height,
+                                        const std::uint8_t* picture,
+                                        const TBitmapInfo& bitmapInfo) {
+  return CopyFrameToClipboard(width, height, picture, bitmapInfo);
+}
+
+void TAppCommand::RunCorrectionTool(const std::uint8_t* picture, std::int32_t width,
+                                    std::int32_t height) {
+  StartCorrectionTool(picture, width, height);
+}
+
+void TAppCommand::SetCorrectionMatrix(const double* matrix) { Render.SetCorrectionMatrix(matrix); }
+
+// ---------------------------------------------------------------------------
+// Captures.
+
+TCaptureContext TAppCommand::CaptureContext() { return {*this, Captures, Render, *CameraDevice}; }
+
+void TAppCommand::SaveVideo() { CaptureAVIVideo(CaptureContext()); }
+
+void TAppCommand::SaveRAWVideo() { CaptureRAWVideo(CaptureContext()); }
+
+void TAppCommand::PauseForCapture(bool paused) {
+  if (paused) {
+    SuspendThreads();
+  } else {
+    ResumeThreads();
+  }
+  if (SettingsView != nullptr) SettingsView->SetDialogEnabled(!paused);
+}
+
+void TAppCommand::ShowCaptureStatus(const QString& text) { SetPanel(PanelStatus, text); }
+
+void TAppCommand::ShowCaptureRate(const QString& text) { SetPanel(PanelFPS, text); }
+
+void TAppCommand::RepaintCaptureStatus() {
+  if (MainView != nullptr) MainView->RepaintStatusBar();
+}
+
+QString TAppCommand::CaptureFolder() const {
+  return SettingsView != nullptr ? SettingsView->CapturePath() : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Trigger lines.
+
+void TAppCommand::SetTrigger(bool extSync, bool out1High, bool out2High, bool out1Enabled,
+                             bool out2Enabled) {
+  Trigger.SetTrigger(*CameraDevice, extSync, out1High, out2High, out1Enabled, out2Enabled, [this] {
+    if (!Running) StartVideo();
+  });
+}
+
+void TAppCommand::SetTriggerMode(bool on) { Trigger.SetTriggerMode(on, TriggerThread); }
+
+void TAppCommand::PollExternalInputs() {
+  const std::optional<TExternalInputs> inputs = TTriggerControl::ReadExternalInputs();
+  if (inputs && SettingsView != nullptr && SettingsView->IsShown())
+    SettingsView->SetExternalInputStatus(inputs->input1, inputs->input2);
+}
+
+// ---------------------------------------------------------------------------
+// Register sets.
+
+void TAppCommand::GetRegisterSets(QStringList& list) {
+  list.clear();
+  if (RegisterSets != nullptr) list = RegisterSets->Names();
+}
+
+void TAppCommand::LoadRegisterSet(const QString& name) {
+  if (RegisterSets != nullptr) RegisterSets->Load(name);
+}
+
+// ---------------------------------------------------------------------------
+// White balance and colour correction.
+
+void TAppCommand::WhiteBalance() {
+  if (Running) Render.RequestWhiteBalance();
+}
+
+void TAppCommand::AutoWhiteBalance(const void* raw, std::int32_t width, std::int32_t height,
+                                   std::int32_t bits) {
+  ::AutoWhiteBalance(*CameraDevice, raw, width, height, bits);
+}
+
+void TAppCommand::WhiteBalanceAuto() { CameraDevice->SetWhiteBalanceFlags(QDV_WHITE_BALANCE_AUTO); }
+
+void TAppCommand::WhiteBalanceLock() {
+  CameraDevice->SetWhiteBalanceFlags(QDV_WHITE_BALANCE_LOCKED);
+}
+
+void TAppCommand::WhiteBalanceDisable() {
+  CameraDevice->SetWhiteBalanceFlags(QDV_WHITE_BALANCE_OFF);
+}
+
+void TAppCommand::SetImageCorrection(std::int32_t kind) { Render.SetImageCorrection(kind); }
+
+void TAppCommand::SetHSLCorrection(double hue, double saturation, double lightness) {
+  Render.SetHSLCorrection(hue, saturation, lightness);
 }

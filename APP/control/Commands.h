@@ -1,24 +1,17 @@
 // The controller of the camera application.
 //
 // One TAppCommand, `AppCommand`, created by the unit initialisation
-// (CommandsUnitInit) before any form, holds the picture state, the request
-// flags that the next rendered frame serves, the colour-correction object,
-// the INI file of register sets, the capture counters and the frame-pool
-// settings. It starts and stops live video, pauses and resumes the worker
-// threads and writes the main window's status bar.
+// (CommandsUnitInit) before any form, is what the forms call. It holds the
+// parts that own the state and forwards to them: the live render (picture
+// settings, requests, colour correction), the trigger control, the register
+// sets, the capture settings with the captures that run on them. Itself it
+// starts and stops live video, pauses and resumes the worker threads and
+// writes the main window's status bar.
 //
 // The controller never includes a form header. It reaches the forms through
-// the narrow interfaces below, which each form sets on AppCommand when it is
-// created (and which tests replace with fakes):
-//   IMainView        - TMainForm: status panels, the frame-rate and
-//                      statistics timers, the video panel's fill mode, the
-//                      picture it shows and its centring.
-//                      TMainForm sets AppCommand->MainView before calling Init.
-//   ISettingsView    - TSettingsForm: the few controls the controller sets or
-//                      reads.
-//   IHistogramView   - THistogramFormRGB, THistogramFormRAW.
-//   IModalView       - TAboutForm.
-// Every pointer may be null; the controller then skips that form.
+// the narrow interfaces of control/Views.h, which each form sets on
+// AppCommand when it is created (and which tests replace with fakes). Every
+// pointer may be null; the controller then skips that form.
 //
 // Everything here runs in the GUI thread; the worker threads only hand steps
 // over to it (TThread::Synchronize).
@@ -33,95 +26,16 @@
 #include <memory>
 
 #include "APP/camera/Camera.h"
-#include "APP/camera/IniFile.h"
-#include "APP/control/CaptureSettings.h"
+#include "APP/camera/RegisterSets.h"
+#include "APP/capture/CaptureHost.h"
+#include "APP/capture/CaptureSettings.h"
 #include "APP/control/ProcessorLoad.h"
 #include "APP/control/TriggerControl.h"
+#include "APP/control/Views.h"
 #include "APP/render/LiveRender.h"
 #include "common/BitmapInfo.h"
 #include "common/FreeName.h"
 #include "common/GuiSync.h"
-
-// ---------------------------------------------------------------------------
-// What the controller needs of the forms.
-
-// Status-bar panels of the main window.
-enum StatusPanel {
-  PanelStatus = 0,      // "Status: OK" / "Status: FAIL", capture counters
-  PanelSerial = 1,      // "SerialNo: ..."
-  PanelFPS = 2,         // "%.2f fps" / "Stopped" / "ESC - STOP"
-  PanelZoom = 3,        // "Zoom: ...%"
-  PanelCPULoad = 4,     // "CPU load: ...%"
-  PanelSpeed = 5,       // "Speed: %.2f MB/s"
-  PanelPacketLost = 6,  // "Packet lost: %.2f%%"
-  StatusPanelCount = 7
-};
-
-class IMainView {
- public:
-  virtual ~IMainView() = default;
-  virtual void SetPanel(int index, const QString& text) = 0;
-  virtual QString Panel(int index) const = 0;
-  // Repaints the status bar at once (a capture loop's final counters).
-  virtual void RepaintStatusBar() = 0;
-  // The frame-rate timer (10,000 ms), on only while live video runs.
-  virtual void SetFPSTimerEnabled(bool enabled) = 0;
-  // The statistics timer: its interval in milliseconds, and on or off.
-  virtual void SetStatisticsTimer(int intervalMs, bool enabled) = 0;
-  // true: the video panel fills its scroll box (video stopped); false: the
-  // render pipeline sizes it to the picture.
-  virtual void SetVideoPanelFill(bool fill) = 0;
-  // A rendered picture (width x height pixels of `bits` bits, copied) drawn
-  // at drawnWidth x drawnHeight; a change of the drawn size also centres the
-  // panel.
-  virtual void ShowPicture(const std::uint8_t* picture, int width, int height, int bits,
-                           int drawnWidth, int drawnHeight) = 0;
-  // The video panel centred in its scroll box where it is smaller, at the
-  // scroll position where it is larger.
-  virtual void CenterVideoPanel() = 0;
-};
-
-class ISettingsView {
- public:
-  virtual ~ISettingsView() = default;
-  // Shows the dialog without blocking and brings it to the front.
-  virtual void ShowNonModal() = 0;
-  virtual bool IsShown() const = 0;
-  // The whole dialog enabled or disabled (capture loops).
-  virtual void SetDialogEnabled(bool enabled) = 0;
-  // Selection of the demosaicing radio group (rgDebayer).
-  virtual void SetDebayerSelection(int mode) = 0;
-  // Image-format radio group (rgSaveImageMode): 0 BMP, 1 JPEG.
-  virtual int SaveImageMode() const = 0;
-  // The capture folder text (edPath).
-  virtual QString CapturePath() const = 0;
-  // One of the statistics read-outs, by its control name ("ePacketCount",
-  // "ePacketLost", ..., "eSpeedMbits").
-  virtual void SetStatisticsText(const QString& editName, const QString& text) = 0;
-  // The two external-input status boxes of the trigger tab.
-  virtual void SetExternalInputStatus(bool input1, bool input2) = 0;
-  // Refreshes the exposure and region read-outs after the region changed
-  // (the region-of-interest dialog).
-  virtual void UpdateExposure() {}
-};
-
-class IHistogramView {
- public:
-  virtual ~IHistogramView() = default;
-  // Makes the window visible and brings it to the front.
-  virtual void ShowWindow() = 0;
-  virtual void HideWindow() = 0;
-  // One rendered frame: RAW window - the decoded samples (8-bit, or
-  // unpacked 16-bit for 10 and 12 bits), bits 8, 10 or 12; RGB window - the
-  // displayed picture, bits 24 (B, G, R) or 8 (grey samples).
-  virtual void UpdateHistogram(const void* data, int width, int height, int bits) = 0;
-};
-
-class IModalView {
- public:
-  virtual ~IModalView() = default;
-  virtual int ShowModal() = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Worker threads.
@@ -169,9 +83,10 @@ class TTriggerThread : public TThread {
 
 // ---------------------------------------------------------------------------
 
-class TAppCommand {
+class TAppCommand : private ICaptureHost {
  public:
   TAppCommand();
+  ~TAppCommand() override = default;
   TAppCommand(const TAppCommand&) = delete;
   TAppCommand& operator=(const TAppCommand&) = delete;
 
@@ -191,10 +106,7 @@ class TAppCommand {
   void SetStatisticsInterval(std::int32_t seconds);
   void ResetStatistics();
 
-  // Capture files: prefix + counter + extension for the first counter value,
-  // from the current one upward, whose file does not exist; the counter is
-  // left at that value. The search is bounded (NextFreeName): where it finds
-  // no name, the result says why and the caller writes nothing.
+  // Capture files: the next free name (capture/CaptureSteps.h).
   TFreeName NextCaptureFileName(const QString& prefix, const QString& extension,
                                 std::int32_t& counter);
 
@@ -226,7 +138,7 @@ class TAppCommand {
   void SetInterPacketDelay(std::int32_t delay, double& rate);
   std::int32_t GetInterPacketDelay(double& rate);
 
-  // Live picture: grab, render, demosaicing mode, zoom (LiveVideo.cpp).
+  // Live picture: grab, render, demosaicing mode, zoom.
   bool GrabFrame();
   bool RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                    std::int32_t width, std::int32_t height, std::int32_t mode);
@@ -277,8 +189,8 @@ class TAppCommand {
   // colour correction, the requests the next frame serves, the frame count.
   TLiveRender Render;
   bool Running = false;
-  // Set by Done: the INI file and the colour-correction object are gone, and
-  // the forms read nothing more from the camera.
+  // Set by Done: the register sets and the colour-correction object are
+  // gone, and the forms read nothing more from the camera.
   bool ShutDown = false;
   std::int32_t LastFrameCount = 0;
   // The stream format code the camera is set to when video starts.
@@ -288,9 +200,10 @@ class TAppCommand {
   TTriggerControl Trigger;
   // The processor times of the previous load sample, and their source.
   TProcessorLoad ProcessorLoad;
-  std::unique_ptr<TIniFile> IniFile;
-  // The captures' frame limit, file counters and pool size, and whether one
-  // runs.
+  // The register sets of the INI file (its IniFile()), sent to the camera.
+  std::unique_ptr<TRegisterSets> RegisterSets;
+  // The captures' frame limit, file counters and pool size, and which one
+  // owns the camera.
   TCaptureSettings Captures;
 
   // --- Forms, set by each form when it is created ---------------------------
@@ -303,6 +216,15 @@ class TAppCommand {
  private:
   void SetPanel(int index, const QString& text);
   void ConnectRender();
+  // What a capture run from here works with.
+  TCaptureContext CaptureContext();
+
+  // The captures' view of the application.
+  void PauseForCapture(bool paused) override;
+  void ShowCaptureStatus(const QString& text) override;
+  void ShowCaptureRate(const QString& text) override;
+  void RepaintCaptureStatus() override;
+  QString CaptureFolder() const override;
 };
 
 // ---------------------------------------------------------------------------

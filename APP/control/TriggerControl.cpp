@@ -11,11 +11,11 @@ void TTriggerControl::SetTrigger(TCamera& camera, bool extSync, bool out1High, b
       (out2Enabled ? QDV_TRIGGER_OUT2_ENABLED : 0);
   camera.SetTriggerControl(flags);
   if (extSync && startVideo) startVideo();
-  TriggerShotArmed = extSync;
+  triggerShotArmed_ = extSync;
 }
 
 void TTriggerControl::SetTriggerMode(bool on, TThread* watcher) {
-  TriggerMode = on;
+  triggerMode_ = on;
   if (watcher == nullptr) return;
   if (on) {
     watcher->Resume();
@@ -25,12 +25,12 @@ void TTriggerControl::SetTriggerMode(bool on, TThread* watcher) {
 }
 
 bool TTriggerControl::EndTriggeredRun(TCamera& camera) {
-  if (!TriggerShotArmed) return false;
+  if (!triggerShotArmed_) return false;
   // Only the output bits are kept.
   constexpr DWORD outputs = QDV_TRIGGER_OUT1_HIGH | QDV_TRIGGER_OUT2_HIGH |
                             QDV_TRIGGER_OUT1_ENABLED | QDV_TRIGGER_OUT2_ENABLED;
   camera.SetTriggerControl(camera.GetTriggerControl() & outputs);
-  TriggerShotArmed = false;
+  triggerShotArmed_ = false;
   return true;
 }
 

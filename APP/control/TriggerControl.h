@@ -33,12 +33,18 @@ class TTriggerControl {
   // The inputs as the driver reports them; nothing when the device cannot
   // be opened or read.
   static std::optional<TExternalInputs> ReadExternalInputs();
+  // Both flags off (the program closes); the camera is left as it is.
+  void Reset() { triggerMode_ = triggerShotArmed_ = false; }
 
   // The external-input display is on.
-  bool TriggerMode = false;
+  bool TriggerMode() const { return triggerMode_; }
   // External synchronisation is on; the first frame read that yields
   // nothing ends it.
-  bool TriggerShotArmed = false;
+  bool TriggerShotArmed() const { return triggerShotArmed_; }
+
+ private:
+  bool triggerMode_ = false;
+  bool triggerShotArmed_ = false;
 };
 
 #endif

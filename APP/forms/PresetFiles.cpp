@@ -95,7 +95,7 @@ TPresetValues CollectValues(const TMainForm* form, const CameraState& camera) {
   v.Frequency = camera.frequency;
   v.OutMode = AppCommand->GetOutMode();
   v.IPDelay = camera.interPacketDelay;
-  v.BayerAlgIndex = AppCommand->Render.DebayerMode;
+  v.BayerAlgIndex = AppCommand->Render.DebayerMode();
   v.ZoomValue = AppCommand->GetZoom();
   v.SDRAM = camera.sdram;
   // The rate is set with the high-speed mode off; with it on the camera
@@ -139,7 +139,7 @@ TPresetLoad LoadPresetFile(TMainForm* form, const QString& fileName) {
   assert(SettingsForm != nullptr && AppCommand != nullptr && CameraDevice != nullptr);
   // A load during a capture would change the region and the stream under
   // the running capture's file header.
-  if (AppCommand->Captures.CaptureRunning) return TPresetLoad::Refused;
+  if (AppCommand->Captures.CaptureRunning()) return TPresetLoad::Refused;
   QByteArray text;
   QString why;
   if (!ReadPresetFileText(fileName, text, why)) {

@@ -12,15 +12,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <limits>
-
 #include "APP/forms/fmMain.h"
 #include "common/ControlFactories.h"
 #include "common/Dialogs.h"
 #include "common/Format.h"
 #include "common/RadioGroup.h"
-#include "common/TrackBarBounds.h"
 
 TSettingsForm* SettingsForm = nullptr;
 
@@ -29,24 +25,6 @@ namespace {
 // Designed client size of the dialog.
 constexpr int DesignClientWidth = 410;
 constexpr int DesignClientHeight = 384;
-
-// Sets a flag for the lifetime of the scope and clears it on every way out.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
-
-// A camera value as a track-bar position.
-int ToPosition(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
-}
 
 }  // namespace
 
@@ -176,39 +154,6 @@ void TSettingsForm::ReadCameraSettings() {
   double factor = 0.0;
   tbColorEnh->setValue(AppCommand->GetColorEnhancement(factor));
   edColorEnh->setText(FormatFloat("%.3f", factor));
-}
-
-void TSettingsForm::UpdateExposure() {
-  if (Updating) return;
-  TFlagScope updating(Updating);
-  std::uint32_t minimum = 0, maximum = 0, exposure = 0;
-  double ms = 0.0;
-  AppCommand->GetExposureInfo(minimum, maximum, exposure, ms);
-  // The range and the position are set with the handler blocked: a bound
-  // that moves past the old position would otherwise send a value nobody
-  // chose (0, from the design range, on the first refresh). When the
-  // position has then moved, the handler sends the exposure once; its own
-  // refresh returns at once.
-  const int before = tbExposure->value();
-  {
-    const QSignalBlocker quiet(tbExposure);
-    SetTrackBarMin(tbExposure, ToPosition(minimum));
-    SetTrackBarMax(tbExposure, ToPosition(maximum));
-    tbExposure->setValue(ToPosition(static_cast<std::int64_t>(tbExposure->maximum()) - exposure));
-  }
-  if (tbExposure->value() != before) tbExposureChange();
-  lbExposure->setText(FormatFloat("%.3f ms", ms));
-
-  ViewPortRecord viewPort{};
-  CameraDevice->GetViewPort(viewPort);
-  lbViewPortValue->setText(FormatText(
-      "%dx%d at %dx%d", static_cast<int>(viewPort.Width), static_cast<int>(viewPort.Height),
-      static_cast<int>(viewPort.StartX), static_cast<int>(viewPort.StartY)));
-  edFrameRate->setText(FormatFloat("%.3f", AppCommand->GetFrameRate()));
-}
-
-void TSettingsForm::ShowGain() {
-  lbTotalGainValue->setText(FormatFloat("%.3f dB", CameraDevice->GetGain()));
 }
 
 // --- ISettingsView ----------------------------------------------------------------

@@ -30,6 +30,18 @@ class QToolButton;
 class TRadioGroup;
 struct TPresetValues;
 
+// Sets a flag for the lifetime of the scope and clears it on every way out.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 class TSettingsForm : public QDialog, public ISettingsView {
   Q_OBJECT
 

@@ -14,6 +14,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 #include "APP/forms/fmViewPort.h"
 #include "common/ControlFactories.h"
 #include "common/Dialogs.h"
@@ -21,6 +24,7 @@
 #include "common/Format.h"
 #include "common/Messages.h"
 #include "common/Parse.h"
+#include "common/TrackBarBounds.h"
 #include "imaging/streamformat.h"
 
 namespace {
@@ -36,6 +40,12 @@ QStringList OutputModeItems() {
   for (const StreamFormatInfo& format : StreamFormats)
     items << QString::fromLatin1(format.outputModeName);
   return items;
+}
+
+// A camera value as a track-bar position.
+int ToPosition(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -118,6 +128,41 @@ void TSettingsForm::CreateGeneralTab() {
   page->addWidget(exposure, 0, 1);
   page->addWidget(gain, 0, 2);
   page->addWidget(gbInterPacketDelay, 1, 0, 1, 3);
+}
+
+// --- Read-outs ---------------------------------------------------------------------
+
+void TSettingsForm::UpdateExposure() {
+  if (Updating) return;
+  TFlagScope updating(Updating);
+  std::uint32_t minimum = 0, maximum = 0, exposure = 0;
+  double ms = 0.0;
+  AppCommand->GetExposureInfo(minimum, maximum, exposure, ms);
+  // The range and the position are set with the handler blocked: a bound
+  // that moves past the old position would otherwise send a value nobody
+  // chose (0, from the design range, on the first refresh). When the
+  // position has then moved, the handler sends the exposure once; its own
+  // refresh returns at once.
+  const int before = tbExposure->value();
+  {
+    const QSignalBlocker quiet(tbExposure);
+    SetTrackBarMin(tbExposure, ToPosition(minimum));
+    SetTrackBarMax(tbExposure, ToPosition(maximum));
+    tbExposure->setValue(ToPosition(static_cast<std::int64_t>(tbExposure->maximum()) - exposure));
+  }
+  if (tbExposure->value() != before) tbExposureChange();
+  lbExposure->setText(FormatFloat("%.3f ms", ms));
+
+  ViewPortRecord viewPort{};
+  CameraDevice->GetViewPort(viewPort);
+  lbViewPortValue->setText(FormatText(
+      "%dx%d at %dx%d", static_cast<int>(viewPort.Width), static_cast<int>(viewPort.Height),
+      static_cast<int>(viewPort.StartX), static_cast<int>(viewPort.StartY)));
+  edFrameRate->setText(FormatFloat("%.3f", AppCommand->GetFrameRate()));
+}
+
+void TSettingsForm::ShowGain() {
+  lbTotalGainValue->setText(FormatFloat("%.3f dB", CameraDevice->GetGain()));
 }
 
 void TSettingsForm::ConnectGeneralHandlers() {

@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "APP/camera/IniFile.h"
+#include "APP/camera/RegisterSets.h"
 #include "APP/tests/AppTestSupport.h"
 
 namespace {
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AppCommand = new TAppCommand();
   AppCommand->MainView = new FakeMainView;
   CameraDevice = new TCamera();
-  AppCommand->IniFile =
-      std::make_unique<TIniFile>(QStringLiteral("/proc/self/fd/%1").arg(InputFile()));
+  AppCommand->RegisterSets = std::make_unique<TRegisterSets>(
+      QStringLiteral("/proc/self/fd/%1").arg(InputFile()), *CameraDevice);
   return 0;
 }
 
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QStringList sections;
   AppCommand->GetRegisterSets(sections);
   for (qsizetype i = 0; i < sections.size() && i < 8; ++i) {
-    if (!AppCommand->IniFile->SectionExists(sections[i])) std::abort();  // a listed section exists
+    if (!AppCommand->RegisterSets->IniFile().SectionExists(sections[i]))
+      std::abort();  // a listed section exists
     AppCommand->LoadRegisterSet(sections[i]);
   }
   return 0;

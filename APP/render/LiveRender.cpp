@@ -2,10 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <new>
-#include <utility>
-
 #include "common/Zoom.h"
 #include "imaging.h"
 
@@ -33,23 +29,66 @@ template <class Outlet, class... Args>
 void Hand(const Outlet& outlet, Args&&... args) {
   if (outlet) outlet(std::forward<Args>(args)...);
 }
-
-// The buffers zeroed: calloc takes fresh pages, which the system zeroes
-// when they are first touched, instead of writing 35 MB of zeros.
-TLiveBuffers* AllocateBuffers() {
-  void* memory = std::calloc(1, sizeof(TLiveBuffers));
-  if (memory == nullptr) throw std::bad_alloc();
-  return static_cast<TLiveBuffers*>(memory);
-}
 }  // namespace
 
-void TLiveRender::TFreeBuffers::operator()(TLiveBuffers* buffers) const { std::free(buffers); }
+TLiveRender::TLiveRender() { ConnectPipeline(); }
 
-TLiveRender::TLiveRender() : buffers_(AllocateBuffers()) { FillGreyPalette(DisplayBitmapInfo); }
+// The pipeline's outlets hand on to the render's own; the histograms only
+// while their feed is on.
+void TLiveRender::ConnectPipeline() {
+  TPipelineOutlets& outlets = pipeline_.Outlets;
+  outlets.measure = [this](const TRenderFrame& frame) {
+    if (rawHistogramOn_) Hand(outlets_.rawHistogram, frame);
+  };
+  outlets.whiteBalance = [this](const TRenderFrame& frame) { Hand(outlets_.whiteBalance, frame); };
+  outlets.present = [this](const TRenderFrame& frame, int drawnWidth, int drawnHeight) {
+    if (presented_ != nullptr) *presented_ = true;
+    Hand(outlets_.present, frame, drawnWidth, drawnHeight);
+  };
+  outlets.copy = [this](int width, int height, const std::uint8_t* picture,
+                        const TBitmapInfo& info) {
+    Hand(outlets_.copy, width, height, picture, info);
+  };
+  outlets.save = [this](int width, int height, const std::uint8_t* picture) {
+    Hand(outlets_.save, width, height, picture);
+  };
+  outlets.correctionTool = [this](int width, int height, const std::uint8_t* picture) {
+    Hand(outlets_.correctionTool, width, height, picture);
+  };
+  outlets.drawn = [this](const TRenderFrame& frame) {
+    if (rgbHistogramOn_) Hand(outlets_.rgbHistogram, frame);
+  };
+}
 
-void TLiveRender::FillDisplayTables() {
-  for (int i = 0; i < 1024; ++i) LUT10[i] = static_cast<std::uint8_t>(i >> 2);
-  for (int i = 0; i < 4096; ++i) LUT12[i] = static_cast<std::uint8_t>(i >> 4);
+void TLiveRender::ResetRequests() {
+  pipeline_.ResetRequests();
+  rgbHistogramOn_ = rawHistogramOn_ = false;
+}
+
+void TLiveRender::SetDebayerMode(std::int32_t mode) { pipeline_.SetMode(KnownDebayerMode(mode)); }
+
+void TLiveRender::SetZoom(std::int32_t code) {
+  pipeline_.SetZoom((code >= ZoomCodeSmallest && code <= ZoomCodeLargest) ? code
+                                                                          : ZoomCodeOriginal);
+}
+
+void TLiveRender::SetImageCorrection(std::int32_t kind) {
+  switch (kind) {
+    case 1: SetColorCorrectionMode(ColorCorrectionObject(), CorrectionGainHSL); break;
+    case 2: SetColorCorrectionMode(ColorCorrectionObject(), CorrectionMatrix); break;
+    default: break;
+  }
+  pipeline_.SetCorrectionOn(kind == 1 || kind == 2);
+}
+
+void TLiveRender::SetHSLCorrection(double hue, double saturation, double lightness) {
+  SetColorCorrectionHSL(ColorCorrectionObject(), hue, saturation, lightness, 0.0);
+}
+
+void TLiveRender::SetCorrectionMatrix(const double* matrix) {
+  if (ColorCorrectionObject() == nullptr) return;
+  SetColorCorrectionMatrix(ColorCorrectionObject(), matrix);
+  SetImageCorrection(2);
 }
 
 TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
@@ -60,86 +99,29 @@ TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
   ViewPortRecord viewPort{};
   camera.GetViewPort(viewPort);
   std::uint32_t bytes = 0;
-  camera.GetFrame(FrameBuffer, FrameBufferSize, bytes);
+  camera.GetFrame(FrameBuffer(), FrameBufferSize, bytes);
   if (bytes == 0) return TGrabResult::NoFrame;
   // Sizes beyond the signed range become negative and are refused.
-  return RenderFrame(code, FrameBuffer, bytes, static_cast<std::int32_t>(viewPort.SizeX),
-                     static_cast<std::int32_t>(viewPort.SizeY), DebayerMode)
+  return RenderFrame(code, FrameBuffer(), bytes, static_cast<std::int32_t>(viewPort.SizeX),
+                     static_cast<std::int32_t>(viewPort.SizeY), DebayerMode())
              ? TGrabResult::Drawn
              : TGrabResult::NotDrawn;
 }
 
-// An outlet may open a modal window (a message that a frame file could not
-// be written), whose event loop renders the next live frames into the same
-// buffers before the outlet returns. This frame's remaining steps are then
-// left to those newer frames: they have drawn their own pictures and served
-// the requests and histograms since.
+// A frame whose measuring outlets let a newer frame render (a modal window's
+// event loop) stops there and is not counted: the newer one was drawn and
+// counted instead. A frame drawn is counted, and the GUI's messages are
+// processed after it.
 bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                               std::int32_t width, std::int32_t height, std::int32_t mode) {
   if (!AcceptFrame(code, raw, bytes, width, height)) return false;
-  const std::uint64_t render = ++renders_;
-  TRenderFrame frame = Decode(code, raw, bytes, width, height);
-  Measure(frame, render);
-  if (Superseded(render)) return true;
-  DemosaicFrame(frame, mode, Buffers());
-  // A size the demosaic refuses leaves the older picture in Image24: it is
-  // drawn again as it stands (not corrected twice), and it is not this
-  // frame's, so no request is served with it; they wait for a frame drawn.
-  const bool made = PictureMade(frame);
-  if (made) Correct(frame);
-  FillTopDownHeader(DisplayBitmapInfo.bmiHeader, frame.width, frame.height, frame.pictureBits);
-  Present(frame);
-  if (!made) return false;
-  ServeRequests(frame, render);
-  ++FrameCount;
+  bool presented = false;
+  bool* const outer = std::exchange(presented_, &presented);
+  const TRenderOutcome outcome = pipeline_.Render({code, raw, bytes, width, height}, mode);
+  presented_ = outer;
+  if (outcome != TRenderOutcome::Drawn) return false;
+  if (!presented) return true;
+  ++frameCount_;
   QCoreApplication::processEvents();
   return true;
-}
-
-// The stream's bytes as 8-bit samples (Pixels8) and, for the packed
-// formats, as 16-bit samples (Pixels16) mapped through the display lookup.
-TRenderFrame TLiveRender::Decode(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
-                                 std::int32_t width, std::int32_t height) {
-  TRenderFrame frame;
-  UnpackFrame(code, raw, bytes, width, height, Buffers(), frame);
-  MapFrameTo8Bit(frame,
-                 frame.rawBits == 12 ? std::span<const std::uint8_t>(LUT12)
-                                     : std::span<const std::uint8_t>(LUT10),
-                 Buffers());
-  return frame;
-}
-
-// The RAW histogram and a pending white balance read the undemosaiced samples.
-void TLiveRender::Measure(const TRenderFrame& frame, std::uint64_t render) {
-  if (RAWHistogramOn) Hand(Outlets.rawHistogram, frame);
-  if (TakeRequest(WhiteBalancePending, render)) Hand(Outlets.whiteBalance, frame);
-}
-
-void TLiveRender::Correct(const TRenderFrame& frame) {
-  if (frame.pictureBits == 24 && ActiveCorrection != nullptr)
-    ApplyColorCorrection(ActiveCorrection, Image24, frame.width, frame.height);
-}
-
-// Hands the picture on, sized for the zoom.
-void TLiveRender::Present(const TRenderFrame& frame) {
-  const TZoomStep& zoom = ZoomStepOfCode(Zoom);
-  Hand(Outlets.present, frame, zoom.Extent(frame.width), zoom.Extent(frame.height));
-}
-
-// The user's requests that wait for a frame: copy, save, the correction
-// tool, and the RGB histogram. One whose outlet let newer frames render
-// leaves the rest to them.
-void TLiveRender::ServeRequests(const TRenderFrame& frame, std::uint64_t render) {
-  if (TakeRequest(CopyPending, render)) {
-    WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
-    Hand(Outlets.copy, frame.width, frame.height, Image24, DisplayBitmapInfo);
-  }
-  if (TakeRequest(SavePending, render)) {
-    WidenGreyPicture(frame, Buffers(), DisplayBitmapInfo.bmiHeader);
-    Hand(Outlets.save, frame.width, frame.height, Image24);
-  }
-  // A grey picture is not handed to the tool: the request is dropped.
-  if (TakeRequest(CorrectionToolPending, render) && frame.pictureBits == 24)
-    Hand(Outlets.correctionTool, frame.width, frame.height, Image24);
-  if (RGBHistogramOn && !Superseded(render)) Hand(Outlets.rgbHistogram, frame);
 }

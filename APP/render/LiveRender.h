@@ -1,6 +1,10 @@
-// The live picture: the buffers a frame is decoded, demosaiced and drawn
-// from, the picture settings (display tables, demosaicing mode, zoom, colour
-// correction) and the requests that the next rendered frame serves.
+// The live picture: the camera application's face of the render pipeline
+// (common/RenderPipeline.h), which owns the buffers a frame is decoded,
+// demosaiced and drawn from, the picture settings (display tables,
+// demosaicing mode, zoom, colour correction) and the requests that the next
+// rendered frame serves. The live render adds what is the application's
+// own: which frames it accepts, the histogram feeds, the frame count, and
+// the GUI's messages processed after each frame drawn.
 //
 // One TLiveRender belongs to the controller. Live video, the AVI capture loop
 // and the RAW preview all render through it, in the GUI thread. What a frame
@@ -15,29 +19,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <type_traits>
+#include <span>
+#include <utility>
 
 #include "APP/camera/Camera.h"
 #include "common/BitmapInfo.h"
-#include "common/FrameBuffers.h"
-#include "common/RenderCore.h"
-#include "imaging/colorcorrection_ptr.h"
-
-// The frame buffers, about 35 MB: allocated once with their render, kept off
-// the stack, and zeroed as pages the system hands over untouched, so that
-// memory is taken only as frames fill them.
-struct TLiveBuffers {
-  // Live frames as the camera delivers them.
-  std::uint8_t FrameBuffer[FrameBufferSize];
-  // Unpacked 10- and 12-bit samples.
-  std::uint16_t Pixels16[Pixels16Count];
-  // 8-bit samples for demosaicing.
-  std::uint8_t Pixels8[FrameBufferSize];
-  // The 24-bit picture (B, G, R) that demosaicing writes.
-  std::uint8_t Image24[Image24Size];
-};
-static_assert(std::is_trivial_v<TLiveBuffers>, "allocated and freed as plain memory");
+#include "common/RenderPipeline.h"
 
 // Where a rendered frame goes besides the screen. Each outlet may be empty;
 // the request it would serve is then only cleared.
@@ -63,13 +50,14 @@ enum class TGrabResult { StreamOff, NoFrame, NotDrawn, Drawn };
 
 class TLiveRender {
  public:
-  // Allocates the buffers and writes the grey display palette.
+  // The pipeline with its buffers, default display tables and the grey
+  // display palette; no correction object yet.
   TLiveRender();
   TLiveRender(const TLiveRender&) = delete;
   TLiveRender& operator=(const TLiveRender&) = delete;
 
-  // Fills the display tables: 10-bit i -> i / 4, 12-bit i -> i >> 4.
-  void FillDisplayTables();
+  // The display tables that show a sample's top 8 bits.
+  void FillDisplayTables() { pipeline_.DefaultDisplayTables(); }
 
   // One live frame from the camera into FrameBuffer, rendered in DebayerMode.
   TGrabResult GrabFrame(TCamera& camera);
@@ -80,65 +68,83 @@ class TLiveRender {
   bool RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                    std::int32_t width, std::int32_t height, std::int32_t mode);
 
-  TRenderOutlets Outlets;
+  // Where rendered frames go, set by the render's owner.
+  void SetOutlets(TRenderOutlets outlets) { outlets_ = std::move(outlets); }
+  const TRenderOutlets& Outlets() const { return outlets_; }
+
+  // --- Requests the next rendered frame serves ------------------------------
+  void RequestCopy() { pipeline_.Request(TRenderRequest::Copy); }
+  void RequestSave() { pipeline_.Request(TRenderRequest::Save); }
+  void RequestWhiteBalance() { pipeline_.Request(TRenderRequest::WhiteBalance); }
+  void RequestCorrectionTool() { pipeline_.Request(TRenderRequest::CorrectionTool); }
+  // Drops every waiting request and switches both histogram feeds off.
+  void ResetRequests();
+  bool CopyPending() const { return pipeline_.Pending(TRenderRequest::Copy); }
+  bool SavePending() const { return pipeline_.Pending(TRenderRequest::Save); }
+  bool WhiteBalancePending() const { return pipeline_.Pending(TRenderRequest::WhiteBalance); }
+  bool CorrectionToolPending() const { return pipeline_.Pending(TRenderRequest::CorrectionTool); }
+
+  // The histogram feeds: every rendered frame goes to the window while on.
+  void SetRGBHistogramOn(bool on) { rgbHistogramOn_ = on; }
+  void SetRAWHistogramOn(bool on) { rawHistogramOn_ = on; }
+  bool RGBHistogramOn() const { return rgbHistogramOn_; }
+  bool RAWHistogramOn() const { return rawHistogramOn_; }
+
+  // --- Picture settings -------------------------------------------------------
+  // A mode outside the demosaic families shows the samples themselves.
+  void SetDebayerMode(std::int32_t mode);
+  std::int32_t DebayerMode() const { return pipeline_.Mode(); }
+  // A zoom code outside the zoom steps draws the picture at its own size.
+  void SetZoom(std::int32_t code);
+  std::int32_t Zoom() const { return pipeline_.Zoom(); }
+  // The display table of frames of `bits`: DisplayTable(10) and
+  // DisplayTable(12) are the 10- and 12-bit lookups (LUT10, LUT12), keyed
+  // by the stream format's depth; empty for 8 bits.
+  std::span<const std::uint8_t> DisplayTable(int bits) { return pipeline_.DisplayTable(bits); }
+
+  // --- Colour correction ------------------------------------------------------
+  // A new correction object, switched off; FreeCorrection frees it.
+  void NewCorrection() { pipeline_.NewCorrection(); }
+  void FreeCorrection() { pipeline_.FreeCorrection(); }
+  ColorCorrection* ColorCorrectionObject() const { return pipeline_.Correction(); }
+  // The correction of the picture: 0 none, 1 gains and HSL, 2 the colour
+  // matrix; any other kind switches it off as 0 does.
+  void SetImageCorrection(std::int32_t kind);
+  void SetHSLCorrection(double hue, double saturation, double lightness);
+  // matrix: twelve doubles, four rows (red, green, blue, constant) of
+  // three. Switches the matrix correction on; without an object nothing
+  // changes.
+  void SetCorrectionMatrix(const double* matrix);
+  // The correction rendering applies: the object while the correction is
+  // on, null while off.
+  ColorCorrection* ActiveCorrection() const { return pipeline_.ActiveCorrection(); }
+
+  // --- Frames -------------------------------------------------------------------
+  // Frames rendered since the count was last reset (live video's start).
+  std::int32_t FrameCount() const { return frameCount_; }
+  void ResetFrameCount() { frameCount_ = 0; }
+
+  // The buffers, by their names (fixed for the render's life). Captures
+  // read frames into FrameBuffer and store the picture in Image24.
+  std::uint8_t* FrameBuffer() const { return pipeline_.FrameBuffer(); }
+  std::uint16_t* Pixels16() const { return pipeline_.Pixels16(); }
+  std::uint8_t* Pixels8() const { return pipeline_.Pixels8(); }
+  std::uint8_t* Image24() const { return pipeline_.Image24(); }
+  // Header of the picture presented last; the grey palette is written once,
+  // when the render is created.
+  const TBitmapInfo& DisplayBitmapInfo() const { return pipeline_.BitmapInfo(); }
 
  private:
-  struct TFreeBuffers {
-    void operator()(TLiveBuffers* buffers) const;
-  };
-  std::unique_ptr<TLiveBuffers, TFreeBuffers> buffers_;
+  void ConnectPipeline();
 
-  TRenderBuffers Buffers() const { return {Pixels16, Pixels8, Image24}; }
-  TRenderFrame Decode(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
-                      std::int32_t width, std::int32_t height);
-  void Measure(const TRenderFrame& frame, std::uint64_t render);
-  void Correct(const TRenderFrame& frame);
-  void Present(const TRenderFrame& frame);
-  void ServeRequests(const TRenderFrame& frame, std::uint64_t render);
-  // Whether frames were rendered since the render numbered `render` began
-  // (inside one of its outlets).
-  bool Superseded(std::uint64_t render) const { return renders_ != render; }
-  // Whether the render numbered `render` serves a pending request: it is
-  // pending and no newer frame rendered meanwhile. A served one is no longer
-  // pending.
-  bool TakeRequest(bool& pending, std::uint64_t render) {
-    if (!pending || Superseded(render)) return false;
-    pending = false;
-    return true;
-  }
-
-  // Renders begun so far: each render's number.
-  std::uint64_t renders_ = 0;
-
- public:
-  // The buffers, by their names (fixed for the render's life).
-  std::uint8_t* const FrameBuffer = buffers_->FrameBuffer;
-  std::uint16_t* const Pixels16 = buffers_->Pixels16;
-  std::uint8_t* const Pixels8 = buffers_->Pixels8;
-  std::uint8_t* const Image24 = buffers_->Image24;
-  // Header rewritten by every rendered frame; the grey palette is written
-  // once, when the render is created.
-  TBitmapInfo DisplayBitmapInfo{};
-
-  // Picture settings.
-  std::uint8_t LUT10[1024] = {};
-  std::uint8_t LUT12[4096] = {};
-  std::int32_t DebayerMode = 0;
-  std::int32_t Zoom = 1;
-  ColorCorrectionPtr ColorCorrectionObject;
-  // Equals ColorCorrectionObject while a correction is on, null while off.
-  ColorCorrection* ActiveCorrection = nullptr;
-
-  // Requests the next rendered frame serves, and the histogram feeds.
-  bool SavePending = false;
-  bool CopyPending = false;
-  bool WhiteBalancePending = false;
-  bool CorrectionToolPending = false;
-  bool RGBHistogramOn = false;
-  bool RAWHistogramOn = false;
-
-  // Frames rendered since live video last started.
-  std::int32_t FrameCount = 0;
+  TRenderPipeline pipeline_;
+  TRenderOutlets outlets_;
+  std::int32_t frameCount_ = 0;
+  bool rgbHistogramOn_ = false;
+  bool rawHistogramOn_ = false;
+  // The innermost render's mark that its frame reached the screen: a frame
+  // whose outlets let a newer one render before that is left to the newer.
+  bool* presented_ = nullptr;
 };
 
 #endif

@@ -26,6 +26,13 @@ inline QCoreApplication& TestApplication() {
   return *application;
 }
 
+// Renders small grey frames until the render has counted `count` of them.
+inline void RenderUntilFrameCount(TLiveRender& render, std::int32_t count) {
+  const std::array<std::uint8_t, 8 * 8> frame{};
+  while (render.FrameCount() < count)
+    render.RenderFrame(QDV_STREAM_RAW8, frame.data(), frame.size(), 8, 8, 0);
+}
+
 class FakeMainView : public IMainView {
  public:
   void SetPanel(int index, const QString& text) override { panels.at(index) = text; }

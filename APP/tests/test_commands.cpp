@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 
 #include "APP/tests/AppTestSupport.h"
+#include "APP/tests/other_capture.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ TEST(CommandsUnit, InitialisationBuildsTheGreyPaletteAndTheController) {
   ASSERT_NE(AppCommand, nullptr);
   EXPECT_NE(AppCommand, previous);
 
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&AppCommand->Render.DisplayBitmapInfo);
+  const auto* bytes =
+      reinterpret_cast<const std::uint8_t*>(&AppCommand->Render.DisplayBitmapInfo());
   for (int i = 0; i < 40; ++i) EXPECT_EQ(bytes[i], 0) << i;
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t* entry = bytes + 40 + 4 * i;
@@ -65,22 +68,22 @@ TEST(CommandsUnit, InitialisationBuildsTheGreyPaletteAndTheController) {
 TEST(CommandsUnit, CreationDefaults) {
   TAppCommand c;
   EXPECT_FALSE(c.Running);
-  EXPECT_EQ(c.Render.FrameCount, 0);
+  EXPECT_EQ(c.Render.FrameCount(), 0);
   EXPECT_EQ(c.LastFrameCount, 0);
-  EXPECT_EQ(c.Render.DebayerMode, 0);
-  EXPECT_EQ(c.Render.Zoom, 1);
+  EXPECT_EQ(c.Render.DebayerMode(), 0);
+  EXPECT_EQ(c.Render.Zoom(), 1);
   EXPECT_EQ(c.OutMode, 1);
-  EXPECT_FALSE(c.Captures.CaptureRunning || c.Render.SavePending || c.Render.CopyPending ||
-               c.Render.RGBHistogramOn || c.Render.RAWHistogramOn || c.Render.WhiteBalancePending ||
-               c.Trigger.TriggerMode || c.Trigger.TriggerShotArmed ||
-               c.Render.CorrectionToolPending);
+  EXPECT_FALSE(c.Captures.CaptureRunning() || c.Render.SavePending() || c.Render.CopyPending() ||
+               c.Render.RGBHistogramOn() || c.Render.RAWHistogramOn() ||
+               c.Render.WhiteBalancePending() || c.Trigger.TriggerMode() ||
+               c.Trigger.TriggerShotArmed() || c.Render.CorrectionToolPending());
   EXPECT_TRUE(c.SerialRefreshPending);
   EXPECT_EQ(c.Captures.FrameFileCounter, 0);
   EXPECT_EQ(c.ProcessorLoad.IdleTime + c.ProcessorLoad.KernelTime + c.ProcessorLoad.UserTime, 0u);
-  EXPECT_EQ(c.Render.ColorCorrectionObject, nullptr);
-  EXPECT_EQ(c.Render.ActiveCorrection, nullptr);
+  EXPECT_EQ(c.Render.ColorCorrectionObject(), nullptr);
+  EXPECT_EQ(c.Render.ActiveCorrection(), nullptr);
   EXPECT_EQ(c.Captures.Frames2Capture + c.Captures.AVICounter + c.Captures.RAWCounter, 0);
-  EXPECT_EQ(c.IniFile, nullptr);
+  EXPECT_EQ(c.RegisterSets, nullptr);
   EXPECT_EQ(c.Captures.PoolBlockCount, 32);
   EXPECT_EQ(c.Captures.PoolBlockSizeMB, 16);
 }
@@ -100,20 +103,22 @@ class InitTest : public CommandsTest {
     FrameThread = nullptr;
     delete TriggerThread;
     TriggerThread = nullptr;
-    if (controller->Render.ColorCorrectionObject != nullptr) controller->Done();
+    if (controller->Render.ColorCorrectionObject() != nullptr) controller->Done();
   }
 };
 
 TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
   InitController();
   ASSERT_NE(CameraDevice, nullptr);
-  for (int i = 0; i < 1024; ++i) ASSERT_EQ(controller->Render.LUT10[i], i / 4) << i;
-  for (int i = 0; i < 4096; ++i) ASSERT_EQ(controller->Render.LUT12[i], i >> 4) << i;
-  ASSERT_NE(controller->IniFile, nullptr);
-  EXPECT_EQ(controller->IniFile->FileName(),
+  ASSERT_EQ(controller->Render.DisplayTable(10).size(), 1024u);
+  ASSERT_EQ(controller->Render.DisplayTable(12).size(), 4096u);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(controller->Render.DisplayTable(10)[i], i / 4) << i;
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(controller->Render.DisplayTable(12)[i], i >> 4) << i;
+  ASSERT_NE(controller->RegisterSets, nullptr);
+  EXPECT_EQ(controller->RegisterSets->IniFile().FileName(),
             QCoreApplication::applicationDirPath() + "/QDV47B5.INI");
-  EXPECT_NE(controller->Render.ColorCorrectionObject, nullptr);
-  EXPECT_EQ(controller->Render.ActiveCorrection, nullptr);
+  EXPECT_NE(controller->Render.ColorCorrectionObject(), nullptr);
+  EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
 
   EXPECT_FALSE(controller->Running);
   EXPECT_EQ(mainView.panels[PanelFPS], "Stopped");
@@ -132,23 +137,28 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
   EXPECT_EQ(FrameThread->Priority(), TThreadPriority::Highest);
   EXPECT_EQ(TriggerThread->Priority(), TThreadPriority::Normal);
 
-  controller->Captures.CaptureRunning = controller->Render.SavePending =
-      controller->Render.CopyPending = true;
-  controller->Render.RGBHistogramOn = controller->Render.RAWHistogramOn = true;
-  controller->Render.WhiteBalancePending = controller->Trigger.TriggerShotArmed = true;
-  controller->Trigger.TriggerMode = controller->Render.CorrectionToolPending = true;
-  controller->Render.ActiveCorrection = controller->Render.ColorCorrectionObject.get();
+  const TOtherCapture capture(controller->Captures);
+  controller->Render.RequestSave();
+  controller->Render.RequestCopy();
+  controller->Render.SetRGBHistogramOn(true);
+  controller->Render.SetRAWHistogramOn(true);
+  controller->Render.RequestWhiteBalance();
+  controller->Trigger.SetTrigger(*CameraDevice, true, false, false, false, false, {});
+  controller->Trigger.SetTriggerMode(true, nullptr);
+  controller->Render.RequestCorrectionTool();
+  controller->Render.SetImageCorrection(2);
+  ASSERT_NE(controller->Render.ActiveCorrection(), nullptr);
   controller->Done();
   EXPECT_TRUE(FrameThread->Terminated());
   EXPECT_TRUE(TriggerThread->Terminated());
-  EXPECT_FALSE(controller->Captures.CaptureRunning || controller->Render.SavePending ||
-               controller->Render.CopyPending || controller->Render.RGBHistogramOn ||
-               controller->Render.RAWHistogramOn || controller->Render.WhiteBalancePending ||
-               controller->Trigger.TriggerShotArmed || controller->Trigger.TriggerMode ||
-               controller->SerialRefreshPending || controller->Render.CorrectionToolPending);
-  EXPECT_EQ(controller->Render.ColorCorrectionObject, nullptr);
-  EXPECT_EQ(controller->Render.ActiveCorrection, nullptr);
-  EXPECT_EQ(controller->IniFile, nullptr);
+  EXPECT_FALSE(controller->Captures.CaptureRunning() || controller->Render.SavePending() ||
+               controller->Render.CopyPending() || controller->Render.RGBHistogramOn() ||
+               controller->Render.RAWHistogramOn() || controller->Render.WhiteBalancePending() ||
+               controller->Trigger.TriggerShotArmed() || controller->Trigger.TriggerMode() ||
+               controller->SerialRefreshPending || controller->Render.CorrectionToolPending());
+  EXPECT_EQ(controller->Render.ColorCorrectionObject(), nullptr);
+  EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
+  EXPECT_EQ(controller->RegisterSets, nullptr);
 }
 
 TEST_F(InitTest, StreamingCameraStartsVideo) {
@@ -177,13 +187,13 @@ TEST_F(VideoTest, StartAndStopAreIdempotent) {
   EXPECT_FALSE(mainView.videoPanelFill);
 
   const auto requests = camera.RequestCount(QDV_IOCTL_STREAM_STATUS);
-  controller->Render.FrameCount = 17;
+  RenderUntilFrameCount(controller->Render, 17);
   controller->StartVideo();
   // One read, no write: only a stream found off is switched on again.
   EXPECT_EQ(camera.RequestCount(QDV_IOCTL_STREAM_STATUS), requests + 1);
   EXPECT_EQ(Stream(), 4u);
   EXPECT_EQ(FrameThread->PauseCount(), 0);
-  EXPECT_EQ(controller->Render.FrameCount, 17);
+  EXPECT_EQ(controller->Render.FrameCount(), 17);
 
   controller->StopVideo();
   EXPECT_FALSE(controller->Running);
@@ -204,16 +214,53 @@ TEST_F(VideoTest, StartKeepsARunningStreamInItsMode) {
   controller->OutMode = 1;
   controller->StartVideo();
   EXPECT_EQ(Stream(), 2u);
-  EXPECT_EQ(controller->Render.FrameCount, 0);
+  EXPECT_EQ(controller->Render.FrameCount(), 0);
   EXPECT_EQ(controller->LastFrameCount, 0);
+}
+
+// One capture owns the camera from its claim to its release; its loop runs
+// from its start until a stop or its end, and a stop ends only a running
+// loop, never the ownership.
+TEST(CaptureSettings, OneCaptureOwnsTheCameraAndAStopEndsOnlyItsLoop) {
+  TCaptureSettings s;
+  const auto done = [](const std::function<void()>& step) {
+    return [step] {
+      step();
+      return true;
+    };
+  };
+  const struct {
+    const char* step;
+    std::function<bool()> run;
+    bool result;
+    bool running;
+  } steps[] = {
+      {"stop with none", [&] { return s.StopCapture(); }, false, false},
+      {"claim", [&] { return s.Claim(); }, true, false},
+      {"second claim", [&] { return s.Claim(); }, false, false},
+      {"stop before the loop", [&] { return s.StopCapture(); }, false, false},
+      {"loop", done([&] { s.BeginLoop(); }), true, true},
+      {"claim in the loop", [&] { return s.Claim(); }, false, true},
+      {"stop", [&] { return s.StopCapture(); }, true, false},
+      {"stop again", [&] { return s.StopCapture(); }, false, false},
+      {"claim while stopping", [&] { return s.Claim(); }, false, false},
+      {"loop ends", done([&] { s.EndLoop(); }), true, false},
+      {"claim after the loop", [&] { return s.Claim(); }, false, false},
+      {"release", done([&] { s.Release(); }), true, false},
+      {"claim again", [&] { return s.Claim(); }, true, false},
+  };
+  for (const auto& st : steps) {
+    EXPECT_EQ(st.run(), st.result) << st.step;
+    EXPECT_EQ(s.CaptureRunning(), st.running) << st.step;
+  }
 }
 
 TEST_F(VideoTest, StopDuringACaptureOnlyEndsTheCapture) {
   controller->StartVideo();
-  controller->Captures.CaptureRunning = true;
+  const TOtherCapture other(controller->Captures);
   camera.ResetRequestCounts();
   controller->StopVideo();
-  EXPECT_FALSE(controller->Captures.CaptureRunning);
+  EXPECT_FALSE(controller->Captures.CaptureRunning());
   EXPECT_TRUE(controller->Running);
   EXPECT_EQ(camera.RequestCount(QDV_IOCTL_STREAM_STATUS), 0u);
   EXPECT_EQ(Stream(), 1u);
@@ -236,7 +283,7 @@ TEST_F(VideoTest, PauseCountsNestAndIncludeTheTriggerThreadOnlyInTriggerMode) {
   EXPECT_EQ(FrameThread->PauseCount(), 1);
   EXPECT_EQ(TriggerThread->PauseCount(), 1);
 
-  controller->Trigger.TriggerMode = true;
+  controller->Trigger.SetTriggerMode(true, nullptr);
   controller->ResumeThreads();
   EXPECT_EQ(TriggerThread->PauseCount(), 0);
   EXPECT_EQ(FrameThread->PauseCount(), 0);
@@ -266,15 +313,15 @@ TEST_F(CommandsTest, FrameRateText) {
   EXPECT_EQ(mainView.panels[PanelFPS], "Stopped");
 
   controller->Running = true;
-  controller->Render.FrameCount = 250;
+  RenderUntilFrameCount(controller->Render, 250);
   controller->ShowFPS(10.0);
   EXPECT_EQ(mainView.panels[PanelFPS], "25.00 fps");
   EXPECT_EQ(controller->LastFrameCount, 250);
-  controller->Render.FrameCount = 251;
+  RenderUntilFrameCount(controller->Render, 251);
   controller->ShowFPS(3.0);
   EXPECT_EQ(mainView.panels[PanelFPS], "0.33 fps");
   // No time elapsed gives a defined value.
-  controller->Render.FrameCount = 260;
+  RenderUntilFrameCount(controller->Render, 260);
   controller->ShowFPS(0.0);
   EXPECT_EQ(mainView.panels[PanelFPS], "0.00 fps");
 }
@@ -357,7 +404,8 @@ TEST_F(CommandsTest, StatisticsTexts) {
     Driver driver;
     DWORD bytes = 0;
     for (int i = 0; i < 10; ++i)
-      ASSERT_TRUE(GetFrame(driver.handle, AppCommand->Render.FrameBuffer, FrameBufferSize, &bytes));
+      ASSERT_TRUE(
+          GetFrame(driver.handle, AppCommand->Render.FrameBuffer(), FrameBufferSize, &bytes));
   }
   StatisticsRecord record{};
   {
@@ -552,22 +600,22 @@ TEST_F(CommandsTest, HistogramWindows) {
   controller->HistogramRAWView = &raw;
   controller->ShowHistogramRGB(true);
   EXPECT_TRUE(rgb.visible);
-  EXPECT_TRUE(controller->Render.RGBHistogramOn);
+  EXPECT_TRUE(controller->Render.RGBHistogramOn());
   EXPECT_FALSE(raw.visible);
   controller->ShowHistogramRAW(true);
   EXPECT_TRUE(raw.visible);
-  EXPECT_TRUE(controller->Render.RAWHistogramOn);
+  EXPECT_TRUE(controller->Render.RAWHistogramOn());
   controller->ShowHistogramRGB(false);
   EXPECT_FALSE(rgb.visible);
-  EXPECT_FALSE(controller->Render.RGBHistogramOn);
-  EXPECT_TRUE(controller->Render.RAWHistogramOn);
+  EXPECT_FALSE(controller->Render.RGBHistogramOn());
+  EXPECT_TRUE(controller->Render.RAWHistogramOn());
   controller->ShowHistogramRAW(false);
-  EXPECT_FALSE(controller->Render.RAWHistogramOn);
+  EXPECT_FALSE(controller->Render.RAWHistogramOn());
 
   // Without the windows the flags still follow.
   controller->HistogramRGBView = nullptr;
   controller->ShowHistogramRGB(true);
-  EXPECT_TRUE(controller->Render.RGBHistogramOn);
+  EXPECT_TRUE(controller->Render.RGBHistogramOn());
 
   FakeSettingsView settings;
   controller->SettingsView = &settings;

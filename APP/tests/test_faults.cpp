@@ -94,8 +94,9 @@ class FaultTest : public ::testing::Test {
   // Live video shows frames: the count rises (within a second where none
   // are expected).
   static bool FramesFlow(int milliseconds = 10000) {
-    const int before = AppCommand->Render.FrameCount;
-    return RunUntil([before] { return AppCommand->Render.FrameCount > before + 2; }, milliseconds);
+    const int before = AppCommand->Render.FrameCount();
+    return RunUntil([before] { return AppCommand->Render.FrameCount() > before + 2; },
+                    milliseconds);
   }
   static void Run(Capture kind) {
     if (kind == Capture::RAW)
@@ -178,7 +179,7 @@ TEST_F(FaultTest, ACameraVanishingDuringACaptureLeavesTheFramesSoFar) {
     vanish.start(0);
     AppCommand->Captures.Frames2Capture = 40;
     Run(kind);
-    EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+    EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
     EXPECT_EQ(Frames(kind), 10);
     // Live video goes on after the capture and reports the camera gone.
     EXPECT_TRUE(RunUntil([] { return Status() == "Status: FAIL"; }));

@@ -23,10 +23,14 @@
 #include <utility>
 #include <vector>
 
+#include "APP/capture/AVICapture.h"
 #include "APP/capture/AVIFile.h"
+#include "APP/capture/CaptureSteps.h"
+#include "APP/capture/RAWCapture.h"
 #include "APP/capture/SingleFrame.h"
 #include "APP/tests/AppTestSupport.h"
 #include "APP/tests/live_video_environment.h"
+#include "APP/tests/other_capture.h"
 #include "QDV47B5API.h"
 #include "common/BMPFile.h"
 #include "common/Messages.h"
@@ -93,7 +97,7 @@ class FramesTest : public ::testing::Test {
     AppCommand->SettingsView = &settings;
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
-    AppCommand->Render.ActiveCorrection = nullptr;
+    AppCommand->Render.SetImageCorrection(0);
     AppCommand->Captures.FrameFileCounter = AppCommand->Captures.AVICounter = 0;
   }
   void TearDown() override {
@@ -163,7 +167,7 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 5);
   AppCommand->SaveFrame();
   AppCommand->CopyFrame();
-  EXPECT_FALSE(AppCommand->Render.SavePending || AppCommand->Render.CopyPending);  // stopped
+  EXPECT_FALSE(AppCommand->Render.SavePending() || AppCommand->Render.CopyPending());  // stopped
   AppCommand->Running = true;
   // Two saves in an empty folder: number 0 and 1, the grey picture expanded.
   for (int i = 0; i < 2; ++i) {
@@ -188,13 +192,13 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
   for (int i = 0; i < 64 * 32; ++i)
     expected.setPixel(
         i % 64, i / 64,
-        qRgb(AppCommand->Render.Image24[3 * i + 2], AppCommand->Render.Image24[3 * i + 1],
-             AppCommand->Render.Image24[3 * i]));
+        qRgb(AppCommand->Render.Image24()[3 * i + 2], AppCommand->Render.Image24()[3 * i + 1],
+             AppCommand->Render.Image24()[3 * i]));
   EXPECT_TRUE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32) ==
               expected);
-  TBitmapInfo grey8 = AppCommand->Render.DisplayBitmapInfo;
+  TBitmapInfo grey8 = AppCommand->Render.DisplayBitmapInfo();
   grey8.bmiHeader.biBitCount = 8;
-  EXPECT_FALSE(AppCommand->CopyBitmapToClipboard(64, 32, AppCommand->Render.Image24, grey8));
+  EXPECT_FALSE(AppCommand->CopyBitmapToClipboard(64, 32, AppCommand->Render.Image24(), grey8));
 }
 
 // The render path hands the main window the picture it drew: the 8-bit
@@ -210,8 +214,8 @@ TEST_F(FramesTest, RenderedPictureGoesToTheMainViewAtTheZoom) {
     FakeMainView::Picture shown;
   } cases[] = {
       {200, DEBAYER_MONO, {raw, 64, 32, 8, 128, 64}},
-      {33, DEBAYER_BILINEAR, {AppCommand->Render.Image24, 64, 32, 24, 21, 10}},
-      {800, DEBAYER_PREVIEW, {AppCommand->Render.Image24, 32, 16, 24, 256, 128}},
+      {33, DEBAYER_BILINEAR, {AppCommand->Render.Image24(), 64, 32, 24, 21, 10}},
+      {800, DEBAYER_PREVIEW, {AppCommand->Render.Image24(), 32, 16, 24, 256, 128}},
   };
   for (const auto& c : cases) {
     AppCommand->SetZoomPercent(c.percent);
@@ -240,10 +244,10 @@ TEST_F(FramesTest, CorrectionToolGetsTheFrameAndItsMatrixIsApplied) {
   AppCommand->CalibrateColors();
   EXPECT_EQ(messages, (std::vector<Message>{{"Error", "Camera is stopped!"},
                                             {"Error", "Used monochrome convertion!"}}));
-  EXPECT_FALSE(AppCommand->Render.CorrectionToolPending);
+  EXPECT_FALSE(AppCommand->Render.CorrectionToolPending());
   AppCommand->SetDebayerMode(4);
   AppCommand->CalibrateColors();
-  EXPECT_TRUE(AppCommand->Render.CorrectionToolPending);
+  EXPECT_TRUE(AppCommand->Render.CorrectionToolPending());
   std::vector<std::uint8_t> raw(64 * 32, 90);
   ASSERT_TRUE(AppCommand->RenderFrame(1, raw.data(), 64 * 32, 64, 32, 4));
   EXPECT_EQ(ReadAll(Path("FRAME.BMP")).size(), 54 + 64 * 3 * 32);
@@ -271,17 +275,17 @@ TEST_F(FramesTest, CorrectionToolGetsTheFrameAndItsMatrixIsApplied) {
   double matrix[12] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 4, 5, 6};
   double read[12] = {};
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  SetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(),
+  SetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(),
                            std::vector<double>(12, 0.5).data());
   for (std::uint32_t size : {95u, 97u}) EXPECT_EQ(MainForm->WMCopyData(size, matrix), 2006);
-  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(), read);
+  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(), read);
   EXPECT_EQ(read[9], 0.5);
   EXPECT_EQ(MainForm->WMCopyData(96, matrix), 2006);
-  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(), read);
+  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(), read);
   EXPECT_EQ(std::memcmp(read, matrix, sizeof matrix), 0);
   matrix[4] = nan;
   EXPECT_EQ(MainForm->WMCopyData(96, matrix), 2006);
-  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject.get(), read);
+  GetColorCorrectionMatrix(AppCommand->Render.ColorCorrectionObject(), read);
   EXPECT_EQ(read[4], 1.0);
 }
 
@@ -326,6 +330,81 @@ class AVICaptureTest : public FramesTest {
   }
 };
 
+// What a capture tells the application around it, in order.
+class RecordingHost : public ICaptureHost {
+ public:
+  void PauseForCapture(bool paused) override { calls << (paused ? "pause" : "resume"); }
+  void ShowCaptureStatus(const QString& text) override { calls << "status " + text; }
+  void ShowCaptureRate(const QString& text) override { calls << "rate " + text; }
+  void RepaintCaptureStatus() override { calls << "repaint"; }
+  QString CaptureFolder() const override { return folder; }
+  QString folder;
+  QStringList calls;
+};
+
+// The captures run on what they are handed: a host, settings, a render and
+// a camera object of their own, with the controller's left untouched. One
+// refused (another capture owns the camera) tells the host nothing.
+TEST_F(AVICaptureTest, CapturesRunOnTheContextTheyAreHanded) {
+  StartStream();
+  RecordingHost host;
+  host.folder = Path("own_");
+  TCaptureSettings captures;
+  captures.Frames2Capture = 2;
+  TLiveRender render;
+  TCamera camera;
+  const TCaptureContext context{host, captures, render, camera};
+  const std::int32_t controllerFrames = AppCommand->Render.FrameCount();
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    QStringList calls;
+    const char* file;        // null: none
+    int drawnMin, drawnMax;  // frames drawn through the capture's render
+  } cases[] = {
+      {"AVI",
+       [&] { CaptureAVIVideo(context); },
+       {"pause", "rate ESC - STOP", "status 1", "status 2", "resume"},
+       "own_VIDEO_0.AVI",
+       2,
+       2},
+      {"RAW",
+       [&] { CaptureRAWVideo(context); },
+       {"pause", "rate ESC - STOP", "status 1(0)", "status 2(0)", "status 2(0) ...", "repaint",
+        "resume"},
+       "own_VIDEO_0.RAW",
+       0,
+       2},  // the idle preview draws the frames it is given time for
+      {"refused",
+       [&] {
+         const TCaptureClaim other(captures);
+         CaptureAVIVideo(context);
+       },
+       {},
+       nullptr,
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.calls.clear();
+    const auto entries = QDir(dir.path()).entryList(QDir::Files).size();
+    const std::int32_t drawnBefore = render.FrameCount();
+    c.run();
+    EXPECT_GE(render.FrameCount() - drawnBefore, c.drawnMin);
+    EXPECT_LE(render.FrameCount() - drawnBefore, c.drawnMax);
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(messages, std::vector<Message>());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), entries + (c.file != nullptr));
+    if (c.file != nullptr) {
+      EXPECT_GT(QFileInfo(Path(c.file)).size(), 0);
+    }
+    EXPECT_FALSE(captures.CaptureRunning());
+  }
+  EXPECT_EQ(AppCommand->Render.FrameCount(), controllerFrames);
+  EXPECT_TRUE(captures.Claim());  // every capture gave the camera back
+}
+
 TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
   if (!HaveTools()) GTEST_SKIP() << "ImageMagick or ffmpeg not installed";
   StartStream();
@@ -344,7 +423,7 @@ TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
     // A mode chosen during the capture does not change its frames.
     QTimer::singleShot(0, [] { AppCommand->SetDebayerMode(2); });
     AppCommand->SaveVideo();
-    EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+    EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
     EXPECT_TRUE(settings.enabled);
     EXPECT_EQ(MainForm->Panel(PanelStatus), QString::number(c.frames));
     const QString file = Path(QStringLiteral("VIDEO_%1.AVI").arg(number++));
@@ -453,7 +532,7 @@ TEST_F(AVICaptureTest, ANameThatCannotBeMadeEndsEveryWriterWithAMessage) {
       w.save();
       EXPECT_EQ(messages, (std::vector<Message>{{"ERROR!", c.message}}));
       EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-      EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+      EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
       for (const QString& file : before) QFile::remove(Path(file));
     }
   }
@@ -466,9 +545,10 @@ TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
   const DWORD frameReads = QDV_IOCTL_GET_FRAME;
   AppCommand->SaveVideo();
   StartStream(1);
-  AppCommand->Captures.CaptureRunning = true;  // another capture runs
-  AppCommand->SaveVideo();
-  AppCommand->Captures.CaptureRunning = false;
+  {
+    const TOtherCapture other(AppCommand->Captures);
+    AppCommand->SaveVideo();
+  }
   settings.path = Path("missing/");
   Sim->ResetRequestCounts();
   AppCommand->SaveVideo();
@@ -484,7 +564,7 @@ TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
                           {"ERROR!", "Cannot get viewport setting."},
                           {"ERROR!", "Camera open fail."}}));
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-  EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+  EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
 }
 
 // A capture holds the camera from its first message to its last: commands
@@ -506,7 +586,7 @@ TEST_F(AVICaptureTest, NoCaptureStartsWhileAnotherShowsAMessage) {
           Sim->SetAbsent(false);
           AppCommand->SaveVideo();
           AppCommand->SaveRAWVideo();
-          EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+          EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
         });
     Sim->SetAbsent(true);
     (AppCommand->*c.capture)();
@@ -557,7 +637,7 @@ TEST_F(AVICaptureTest, EndsBeforeAFrameWouldPassTheSizeLimitAndOnStop) {
   });
   stopper.start(0);
   AppCommand->SaveVideo();
-  EXPECT_FALSE(AppCommand->Captures.CaptureRunning);
+  EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
   EXPECT_EQ(Probe(Path("VIDEO_1.AVI")).substr(0, 25), "rawvideo,208,120,2997/100");
 }
 

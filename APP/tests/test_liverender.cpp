@@ -13,6 +13,16 @@
 
 namespace {
 
+// Both histogram feeds on and every request pending.
+void RequestAll(TLiveRender& render) {
+  render.SetRAWHistogramOn(true);
+  render.SetRGBHistogramOn(true);
+  render.RequestWhiteBalance();
+  render.RequestCopy();
+  render.RequestSave();
+  render.RequestCorrectionTool();
+}
+
 TEST(LiveRender, EachOutletGetsItsPartOfTheFrame) {
   TestApplication();
   // 12-bit packed 8 x 4 frame: a grey picture in mode 0, 24-bit in mode 4,
@@ -33,9 +43,9 @@ TEST(LiveRender, EachOutletGetsItsPartOfTheFrame) {
   for (const auto& c : cases) {
     TLiveRender render;
     render.FillDisplayTables();
-    render.Zoom = -2;
+    render.SetZoom(-2);
     QStringList calls;
-    TRenderOutlets& o = render.Outlets;
+    TRenderOutlets o;
     o.rawHistogram = [&](const TRenderFrame& f) {
       calls << QStringLiteral("raw %1x%2/%3").arg(f.width).arg(f.height).arg(f.rawBits);
     };
@@ -50,7 +60,7 @@ TEST(LiveRender, EachOutletGetsItsPartOfTheFrame) {
                    .arg(drawnWidth);
     };
     o.copy = [&](int w, int, const std::uint8_t* picture, const TBitmapInfo& info) {
-      EXPECT_EQ(picture, render.Image24);
+      EXPECT_EQ(picture, render.Image24());
       calls << QStringLiteral("copy %1/%2").arg(w).arg(info.bmiHeader.biBitCount);
     };
     o.save = [&](int w, int, const std::uint8_t*) { calls << QStringLiteral("save %1").arg(w); };
@@ -60,23 +70,24 @@ TEST(LiveRender, EachOutletGetsItsPartOfTheFrame) {
     o.rgbHistogram = [&](const TRenderFrame& f) {
       calls << QStringLiteral("rgb %1").arg(f.pictureBits);
     };
-    render.RAWHistogramOn = render.RGBHistogramOn = true;
-    render.WhiteBalancePending = render.CopyPending = render.SavePending =
-        render.CorrectionToolPending = true;
+    render.SetOutlets(o);
+    RequestAll(render);
     ASSERT_TRUE(render.RenderFrame(2, frame.data(), static_cast<std::uint32_t>(frame.size()), 8, 4,
                                    c.mode));
     EXPECT_EQ(calls, c.calls) << c.mode;
-    EXPECT_FALSE(render.WhiteBalancePending || render.CopyPending || render.SavePending ||
-                 render.CorrectionToolPending);
-    EXPECT_EQ(render.FrameCount, 1);
+    EXPECT_FALSE(render.WhiteBalancePending() || render.CopyPending() || render.SavePending() ||
+                 render.CorrectionToolPending());
+    EXPECT_EQ(render.FrameCount(), 1);
 
     // Without outlets the requests are still served, that is cleared.
-    render.Outlets = {};
-    render.CopyPending = render.SavePending = render.CorrectionToolPending = true;
+    render.SetOutlets({});
+    render.RequestCopy();
+    render.RequestSave();
+    render.RequestCorrectionTool();
     EXPECT_TRUE(render.RenderFrame(2, frame.data(), static_cast<std::uint32_t>(frame.size()), 8, 4,
                                    c.mode));
-    EXPECT_FALSE(render.CopyPending || render.SavePending || render.CorrectionToolPending);
-    EXPECT_EQ(render.FrameCount, 2);
+    EXPECT_FALSE(render.CopyPending() || render.SavePending() || render.CorrectionToolPending());
+    EXPECT_EQ(render.FrameCount(), 2);
   }
 }
 
@@ -89,12 +100,16 @@ TEST(LiveRender, FramesWithoutAPictureServeNoRequest) {
   TLiveRender render;
   render.FillDisplayTables();
   QStringList calls;
-  render.Outlets.copy = [&](int, int, const std::uint8_t*, const TBitmapInfo&) { calls << "copy"; };
-  render.Outlets.save = [&](int, int, const std::uint8_t*) { calls << "save"; };
-  render.Outlets.correctionTool = [&](int, int, const std::uint8_t*) { calls << "tool"; };
-  render.Outlets.rgbHistogram = [&](const TRenderFrame&) { calls << "rgb"; };
-  render.RGBHistogramOn = render.CopyPending = render.SavePending = render.CorrectionToolPending =
-      true;
+  TRenderOutlets o;
+  o.copy = [&](int, int, const std::uint8_t*, const TBitmapInfo&) { calls << "copy"; };
+  o.save = [&](int, int, const std::uint8_t*) { calls << "save"; };
+  o.correctionTool = [&](int, int, const std::uint8_t*) { calls << "tool"; };
+  o.rgbHistogram = [&](const TRenderFrame&) { calls << "rgb"; };
+  render.SetOutlets(o);
+  render.SetRGBHistogramOn(true);
+  render.RequestCopy();
+  render.RequestSave();
+  render.RequestCorrectionTool();
   for (std::int32_t mode = 1; mode <= 7; ++mode)
     for (const QSize size : {QSize(33, 32), QSize(32, 33), QSize(63, 63), QSize(2, 2)}) {
       if (size.width() == 2 && (mode < 4 || mode > 6)) continue;
@@ -102,10 +117,10 @@ TEST(LiveRender, FramesWithoutAPictureServeNoRequest) {
           << mode << " " << size.width() << "x" << size.height();
     }
   EXPECT_EQ(calls, QStringList());
-  EXPECT_EQ(render.FrameCount, 0);
+  EXPECT_EQ(render.FrameCount(), 0);
   ASSERT_TRUE(render.RenderFrame(1, frame.data(), 32 * 32, 32, 32, 1));
   EXPECT_EQ(calls, (QStringList{"copy", "save", "tool", "rgb"}));
-  EXPECT_EQ(render.FrameCount, 1);
+  EXPECT_EQ(render.FrameCount(), 1);
 }
 
 // An outlet may run a modal window's event loop, which renders the next
@@ -143,11 +158,13 @@ TEST(LiveRender, AnOutletThatRendersANewerFrameLeavesTheRestToIt) {
       calls << name + QString::number(depth);
       if (name == QLatin1String(c.nesting) && depth == 1) {
         EXPECT_TRUE(render24());
-        render.WhiteBalancePending = render.CopyPending = render.SavePending =
-            render.CorrectionToolPending = true;
+        render.RequestWhiteBalance();
+        render.RequestCopy();
+        render.RequestSave();
+        render.RequestCorrectionTool();
       }
     };
-    TRenderOutlets& o = render.Outlets;
+    TRenderOutlets o;
     o.rawHistogram = [&](const TRenderFrame&) { outlet("raw"); };
     o.whiteBalance = [&](const TRenderFrame&) { outlet("wb"); };
     o.present = [&](const TRenderFrame&, int, int) { outlet("present"); };
@@ -155,13 +172,12 @@ TEST(LiveRender, AnOutletThatRendersANewerFrameLeavesTheRestToIt) {
     o.save = [&](int, int, const std::uint8_t*) { outlet("save"); };
     o.correctionTool = [&](int, int, const std::uint8_t*) { outlet("tool"); };
     o.rgbHistogram = [&](const TRenderFrame&) { outlet("rgb"); };
-    render.RAWHistogramOn = render.RGBHistogramOn = true;
-    render.WhiteBalancePending = render.CopyPending = render.SavePending =
-        render.CorrectionToolPending = true;
+    render.SetOutlets(o);
+    RequestAll(render);
     EXPECT_TRUE(render24()) << c.nesting;
     EXPECT_EQ(calls, c.calls) << c.nesting;
-    EXPECT_TRUE(render.WhiteBalancePending && render.CopyPending && render.SavePending &&
-                render.CorrectionToolPending)
+    EXPECT_TRUE(render.WhiteBalancePending() && render.CopyPending() && render.SavePending() &&
+                render.CorrectionToolPending())
         << c.nesting;
   }
 }

@@ -33,7 +33,7 @@ namespace {
 constexpr int FramesUnderWindow = 5;
 constexpr int DeadlineMs = 10000;
 
-std::int32_t Frames() { return AppCommand->Render.FrameCount; }
+std::int32_t Frames() { return AppCommand->Render.FrameCount(); }
 
 bool RunUntil(const std::function<bool()>& condition) {
   const QDeadlineTimer deadline(DeadlineMs);
@@ -114,15 +114,17 @@ class ModalVideoTest : public ::testing::Test {
   // message processing, as a key pressed during live video does; `run`
   // serves the program's messages meanwhile.
   static void QueueInsideAFrame(std::function<void()> command, const std::function<void()>& run) {
-    auto& present = AppCommand->Render.Outlets.present;
-    const auto original = present;
+    const TRenderOutlets saved = AppCommand->Render.Outlets();
+    const auto& original = saved.present;
     bool queued = false;
-    present = [&, command = std::move(command)](const TRenderFrame& f, int w, int h) {
+    TRenderOutlets outlets = saved;
+    outlets.present = [&, command = std::move(command)](const TRenderFrame& f, int w, int h) {
       original(f, w, h);
       if (!std::exchange(queued, true)) QTimer::singleShot(0, qApp, command);
     };
+    AppCommand->Render.SetOutlets(std::move(outlets));
     run();
-    present = original;
+    AppCommand->Render.SetOutlets(saved);
   }
 
   QTemporaryDir folder_;

@@ -37,6 +37,7 @@
 #include "APP/capture/MemPool.h"
 #include "APP/capture/RAWCapture.h"
 #include "APP/tests/AppTestSupport.h"
+#include "APP/tests/other_capture.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
 #include "imaging/pixelutil.h"
@@ -259,13 +260,14 @@ TEST_F(RAWCaptureTest, EveryStreamFormatIsStoredByteForByteAndFailedReadsUseUpTh
     EXPECT_EQ(ExpectFramesInOrder(file, first), 0u);
     EXPECT_EQ(camera.RequestCount(QDV_IOCTL_GET_FRAME), 100u * number);
     EXPECT_EQ(mainView.panels[PanelFPS], "ESC - STOP");
-    EXPECT_FALSE(controller->Captures.CaptureRunning);
+    EXPECT_FALSE(controller->Captures.CaptureRunning());
     EXPECT_TRUE(settings.enabled);
   }
   EXPECT_EQ(Files().size(), 4);
 }
 
 TEST_F(RAWCaptureTest, SetUpFailuresAreReportedAndLeaveNoFile) {
+  std::optional<TOtherCapture> other;
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -296,7 +298,7 @@ TEST_F(RAWCaptureTest, SetUpFailuresAreReportedAndLeaveNoFile) {
                          {"/sys/fs/cgroup/app/memory.current", "370000000\n"}});
        },
        "ERROR!: Out of memory"},
-      {"capture running", [&] { controller->Captures.CaptureRunning = true; }, QString()},
+      {"capture running", [&] { other.emplace(controller->Captures); }, QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +315,7 @@ TEST_F(RAWCaptureTest, SetUpFailuresAreReportedAndLeaveNoFile) {
     SetStream(QDV_STREAM_RAW8);
     settings.path = folder.path() + "/";
     controller->Captures.PoolBlockCount = 4;
-    controller->Captures.CaptureRunning = false;
+    other.reset();
     SetSystemFileReader(nullptr);
   }
 }
@@ -376,7 +378,7 @@ TEST_F(RAWCaptureTest, FailedWritesEndTheCaptureAndSayWhatWasStored) {
                                               : "ERROR!: Cannot write file : " + name + "\n" +
                                                     QString::number(stored) + " frames stored."});
       EXPECT_LT(FinalCounters().first, 1000);
-      EXPECT_FALSE(controller->Captures.CaptureRunning);
+      EXPECT_FALSE(controller->Captures.CaptureRunning());
       for (const QString& entry : entries) QFile::remove(folder.filePath(entry));
     }
   }
@@ -415,7 +417,7 @@ TEST_F(RAWCaptureTest, ANameTakenWhileTheHeaderIsWrittenMovesOnOrEndsWithOneMess
       EXPECT_EQ(RAWFile(FileName(c.counter + 1)).records.size(), 5u);
     }
     EXPECT_EQ(QFileInfo(FileName(c.counter)).size(), 0);
-    EXPECT_FALSE(controller->Captures.CaptureRunning);
+    EXPECT_FALSE(controller->Captures.CaptureRunning());
     for (const QString& name : Files()) QFile::remove(folder.filePath(name));
   }
 }
@@ -443,7 +445,7 @@ TEST_F(RAWCaptureTest, AFileThatCannotBeNamedOnAFullDiskIsReportedAndLeavesNothi
   EXPECT_EQ(QDir(disk.Root()).entryList(QDir::Files), filled);
   // The unnamed file's blocks are free again: it was closed, not kept.
   EXPECT_GE(disk.FreeBytes(), RAWVideoHeaderSize);
-  EXPECT_FALSE(controller->Captures.CaptureRunning);
+  EXPECT_FALSE(controller->Captures.CaptureRunning());
   EXPECT_TRUE(settings.enabled);
 
   SetRAWCaptureWriter(nullptr);
@@ -457,16 +459,16 @@ TEST_F(RAWCaptureTest, AFileThatCannotBeNamedOnAFullDiskIsReportedAndLeavesNothi
 }
 
 TEST_F(RAWCaptureTest, StopVideoEndsTheCaptureAndCommandsWaitUntilItHasEnded) {
-  const int rendered = controller->Render.FrameCount;
+  const int rendered = controller->Render.FrameCount();
   const QDeadlineTimer deadline(10000);
   bool checked = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     // Once the preview thread has rendered a frame.
-    if (controller->Render.FrameCount == rendered && !deadline.hasExpired()) return;
+    if (controller->Render.FrameCount() == rendered && !deadline.hasExpired()) return;
     poll.stop();
-    EXPECT_GT(controller->Render.FrameCount, rendered);
-    EXPECT_TRUE(controller->Captures.CaptureRunning);
+    EXPECT_GT(controller->Render.FrameCount(), rendered);
+    EXPECT_TRUE(controller->Captures.CaptureRunning());
     EXPECT_FALSE(settings.enabled);
     EXPECT_EQ(mainView.panels[PanelFPS], "ESC - STOP");
     controller->SaveRAWVideo();  // refused: one capture at a time
@@ -625,7 +627,7 @@ TEST_F(RAWCaptureTest, APageThatCannotBeHadEndsTheCaptureLikeAFullDisk) {
   EXPECT_EQ(file.header, Header());
   EXPECT_EQ(file.records.size(), stored);
   EXPECT_LE(ExpectFramesInOrder(file, first), static_cast<std::uint64_t>(drops));
-  EXPECT_FALSE(controller->Captures.CaptureRunning);
+  EXPECT_FALSE(controller->Captures.CaptureRunning());
   EXPECT_TRUE(settings.enabled);
 }
 
@@ -692,7 +694,7 @@ TEST_F(RAWCaptureTest, MemoryTakenMidwayEndsTheCaptureAtOnceWithEveryRecordKept)
     EXPECT_EQ(file.records.size(), stored);
     EXPECT_EQ(ExpectFramesInOrder(file, first), 0u);
     EXPECT_EQ(blocks.size(), 2u);
-    EXPECT_FALSE(controller->Captures.CaptureRunning);
+    EXPECT_FALSE(controller->Captures.CaptureRunning());
     EXPECT_TRUE(settings.enabled);
   }
 }

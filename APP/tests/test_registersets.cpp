@@ -47,7 +47,7 @@ class RegisterSetTest : public CameraTestBase, public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
-    controller->IniFile = std::make_unique<TIniFile>(file.fileName());
+    controller->RegisterSets = std::make_unique<TRegisterSets>(file.fileName(), *CameraDevice);
   }
   std::vector<std::uint16_t> Load(const char* name) {
     device->log.clear();
@@ -133,8 +133,43 @@ TEST_F(RegisterSetTest, HostileFilesLoadByTheRules) {
   EXPECT_EQ(mainView.panels[PanelStatus], "Status: OK");
 }
 
+// On its own, over a camera object of its own: the file is read anew for
+// every query, so sets edited while the program runs list and load as the
+// file now stands, and a file that went lists none.
+TEST_F(RegisterSetTest, TheFileIsReadAnewForEveryQuery) {
+  TCamera camera;
+  const QString path = folder.path() + "/sets.ini";
+  TRegisterSets sets(path, camera);
+  const struct {
+    const char* text;  // null: no file
+    QStringList names;
+    std::vector<std::uint16_t> loadA;
+  } steps[] = {
+      {nullptr, {}, {}},
+      {"[A]\r\nRegs=0001,0002\r\n", {"A"}, {Reset, 0x0001, 0x0002}},
+      {"[B]\r\nRegs=\r\n[a]\r\nRegs=3\r\n", {"B", "a"}, {Reset, 0x0003}},
+      {"[B]\r\nRegs=0004\r\n", {"B"}, {}},
+      {nullptr, {}, {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.text != nullptr ? step.text : "no file");
+    QFile::remove(path);
+    if (step.text != nullptr) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(step.text);
+    }
+    EXPECT_EQ(sets.Names(), step.names);
+    device->log.clear();
+    sets.Load("A");
+    EXPECT_EQ(device->log, step.loadA);
+  }
+  EXPECT_EQ(sets.IniFile().FileName(), path);
+}
+
 TEST_F(RegisterSetTest, MissingFileListsNoSetsAndLoadsNothing) {
-  controller->IniFile = std::make_unique<TIniFile>(folder.path() + "/none.ini");
+  controller->RegisterSets =
+      std::make_unique<TRegisterSets>(folder.path() + "/none.ini", *CameraDevice);
   QStringList sets{"stale"};
   controller->GetRegisterSets(sets);
   EXPECT_TRUE(sets.isEmpty());

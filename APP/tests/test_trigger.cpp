@@ -132,11 +132,11 @@ TEST_F(TriggerTest, TriggeredRunEndsOnlyWhenArmedAndKeepsTheOutputs) {
   };
   for (const auto& c : cases) {
     Driver driver;
-    ASSERT_TRUE(SetTriggerControl(driver.handle, c.before));
     TTriggerControl trigger;
-    trigger.TriggerShotArmed = c.armed;
+    if (c.armed) trigger.SetTrigger(cam, true, false, false, false, false, {});
+    ASSERT_TRUE(SetTriggerControl(driver.handle, c.before));
     EXPECT_EQ(trigger.EndTriggeredRun(cam), c.ends) << c.before;
-    EXPECT_FALSE(trigger.TriggerShotArmed);
+    EXPECT_FALSE(trigger.TriggerShotArmed());
     DWORD value = 99;
     ASSERT_TRUE(GetTriggerControl(driver.handle, &value));
     EXPECT_EQ(value, c.after) << c.before;
@@ -153,25 +153,26 @@ TEST_F(TriggerTest, TriggerFlagsArmingAndTheDisplaySwitch) {
     EXPECT_TRUE(GetTriggerControl(driver.handle, &value));
     return value;
   };
-  controller->Trigger.TriggerShotArmed = true;
+  controller->Trigger.SetTrigger(*CameraDevice, true, false, false, false, false, {});
+  ASSERT_TRUE(controller->Trigger.TriggerShotArmed());
   controller->SetTrigger(false, false, false, true, false);
   EXPECT_EQ(flags(), 2u);
-  EXPECT_FALSE(controller->Trigger.TriggerShotArmed);
+  EXPECT_FALSE(controller->Trigger.TriggerShotArmed());
   EXPECT_FALSE(controller->Running);
 
   controller->SetTrigger(true, true, true, false, true);
   EXPECT_EQ(flags(), 16u + 8 + 4 + 1);
-  EXPECT_TRUE(controller->Trigger.TriggerShotArmed);
+  EXPECT_TRUE(controller->Trigger.TriggerShotArmed());
   EXPECT_TRUE(controller->Running);  // external synchronisation starts live video
   controller->StopVideo();
 
   TTriggerThread paused(true);
   TriggerThread = &paused;
   controller->SetTriggerMode(true);
-  EXPECT_TRUE(controller->Trigger.TriggerMode);
+  EXPECT_TRUE(controller->Trigger.TriggerMode());
   EXPECT_EQ(paused.PauseCount(), 0);
   controller->SetTriggerMode(false);
-  EXPECT_FALSE(controller->Trigger.TriggerMode);
+  EXPECT_FALSE(controller->Trigger.TriggerMode());
   EXPECT_EQ(paused.PauseCount(), 1);
 }
 
@@ -258,10 +259,10 @@ TEST_F(WhiteBalanceTest, ScaledEntriesRoundHalvesToEven) {
 
 TEST_F(WhiteBalanceTest, RequestsCameraBalanceAndCorrectionChoice) {
   controller->WhiteBalance();
-  EXPECT_FALSE(controller->Render.WhiteBalancePending);  // only while live video runs
+  EXPECT_FALSE(controller->Render.WhiteBalancePending());  // only while live video runs
   controller->Running = true;
   controller->WhiteBalance();
-  EXPECT_TRUE(controller->Render.WhiteBalancePending);
+  EXPECT_TRUE(controller->Render.WhiteBalancePending());
   controller->Running = false;
 
   const struct {
@@ -278,18 +279,18 @@ TEST_F(WhiteBalanceTest, RequestsCameraBalanceAndCorrectionChoice) {
     EXPECT_EQ(flags, c.flags);
   }
 
-  controller->Render.ColorCorrectionObject = MakeColorCorrection();
-  ColorCorrection* const object = controller->Render.ColorCorrectionObject.get();
+  controller->Render.NewCorrection();
+  ColorCorrection* const object = controller->Render.ColorCorrectionObject();
   controller->SetHSLCorrection(30.0, 1.5, 0.75);
   double hsl[4] = {};
   GetColorCorrectionHSL(object, &hsl[0], &hsl[1], &hsl[2], &hsl[3]);
   EXPECT_EQ(std::vector<double>(hsl, hsl + 4), (std::vector<double>{30.0, 1.5, 0.75, 0.0}));
-  EXPECT_EQ(controller->Render.ActiveCorrection, nullptr);  // setting HSL does not switch it on
+  EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);  // setting HSL does not switch it on
   const std::pair<int, ColorCorrection*> choices[] = {
       {1, object}, {0, nullptr}, {2, object}, {3, nullptr}};
   for (const auto& [kind, active] : choices) {
     controller->SetImageCorrection(kind);
-    EXPECT_EQ(controller->Render.ActiveCorrection, active) << kind;
+    EXPECT_EQ(controller->Render.ActiveCorrection(), active) << kind;
   }
 }
 

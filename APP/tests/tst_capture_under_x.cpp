@@ -148,7 +148,7 @@ class TSession : public QObject {
  private:
   void Tick() {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    captured_ = captured_ || AppCommand->Captures.CaptureRunning;
+    captured_ = captured_ || AppCommand->Captures.CaptureRunning();
     if (step_ == 0) {
       AppCommand->Captures.PoolBlockCount = 64;
       AppCommand->Captures.PoolBlockSizeMB = 16;
@@ -161,7 +161,7 @@ class TSession : public QObject {
       ++step_;
     } else if (step_ == 2 && user_.state() == QProcess::NotRunning) {
       std::printf("%s", user_.readAllStandardOutput().constData());
-      if (captured_ && !AppCommand->Captures.CaptureRunning) std::printf("capture ended\n");
+      if (captured_ && !AppCommand->Captures.CaptureRunning()) std::printf("capture ended\n");
       std::fflush(stdout);
       timer_.stop();
       MainForm->close();

@@ -83,20 +83,21 @@ class TestDialogKeys : public QObject {
   void escapeClosesOnlyThroughTheCloseHandler() {
     struct Row {
       QDialog* form;
-      bool* feed;  // the controller's flag that feeds the window, if any
+      std::function<bool()> feed;  // the controller's flag that feeds the window, if any
       bool shownAfterEsc;
     };
-    const Row rows[] = {{SettingsForm, nullptr, true},
-                        {ViewPortForm, nullptr, true},
-                        {HistogramFormRGB, &AppCommand->Render.RGBHistogramOn, false},
-                        {HistogramFormRAW, &AppCommand->Render.RAWHistogramOn, false}};
+    const Row rows[] = {
+        {SettingsForm, {}, true},
+        {ViewPortForm, {}, true},
+        {HistogramFormRGB, [] { return AppCommand->Render.RGBHistogramOn(); }, false},
+        {HistogramFormRAW, [] { return AppCommand->Render.RAWHistogramOn(); }, false}};
     AppCommand->ShowHistogramRGB(true);
     AppCommand->ShowHistogramRAW(true);
     for (const Row& row : rows) {
       row.form->show();
       QTest::keyClick(row.form, Qt::Key_Escape);
       QVERIFY2(row.form->isVisible() == row.shownAfterEsc, qPrintable(row.form->objectName()));
-      if (row.feed != nullptr) QVERIFY2(!*row.feed, qPrintable(row.form->objectName()));
+      if (row.feed) QVERIFY2(!row.feed(), qPrintable(row.form->objectName()));
     }
   }
 };

@@ -19,6 +19,7 @@
 #include <limits>
 #include <vector>
 
+#include "APP/tests/other_capture.h"
 #include "APP/tests/test_render_setup.h"
 #include "common/VideoPanel.h"
 #include "common/tests/ToolBarPictures.h"
@@ -162,11 +163,11 @@ class TestMainWindow : public QObject {
                                    "mDebayerLaplacian", "mDebayerPreview"};
     for (int mode = 7; mode >= 0; --mode) {
       QTest::keyClick(MainForm, Qt::Key(Qt::Key_0 + mode), Qt::AltModifier);
-      QCOMPARE(AppCommand->Render.DebayerMode, mode);
+      QCOMPARE(AppCommand->Render.DebayerMode(), mode);
     }
     for (int mode = 0; mode < 8; ++mode) {
       MainForm->findChild<QAction*>(debayer[mode])->trigger();
-      QCOMPARE(AppCommand->Render.DebayerMode, mode);
+      QCOMPARE(AppCommand->Render.DebayerMode(), mode);
     }
     const struct {
       const char* item;
@@ -177,7 +178,7 @@ class TestMainWindow : public QObject {
     for (const auto& z : zoomItems) {
       QAction* item = MainForm->findChild<QAction*>(z.item);
       item->trigger();
-      QCOMPARE(AppCommand->Render.Zoom, z.zoom);
+      QCOMPARE(AppCommand->Render.Zoom(), z.zoom);
       QCOMPARE(MainForm->Panel(PanelZoom), QStringLiteral("Zoom: ") + item->text());
     }
     // Both "+" keys zoom in, both "-" keys zoom out, keypad "*" and Shift+8
@@ -196,21 +197,22 @@ class TestMainWindow : public QObject {
           Step{Qt::Key_Plus, Qt::KeypadModifier, 2},
           Step{Qt::Key_Asterisk, Qt::ShiftModifier, 1}}) {
       QTest::keyClick(MainForm, s.key, s.modifiers);
-      QCOMPARE(AppCommand->Render.Zoom, s.zoom);
+      QCOMPARE(AppCommand->Render.Zoom(), s.zoom);
     }
     MainForm->btZoomOut->click();
-    QCOMPARE(AppCommand->Render.Zoom, 2);
+    QCOMPARE(AppCommand->Render.Zoom(), 2);
     MainForm->btZoomIn->click();
     MainForm->btZoomIn->click();
-    QCOMPARE(AppCommand->Render.Zoom, -2);
+    QCOMPARE(AppCommand->Render.Zoom(), -2);
     MainForm->btZoom->click();
-    QCOMPARE(AppCommand->Render.Zoom, 1);
+    QCOMPARE(AppCommand->Render.Zoom(), 1);
 
     QTest::keyClick(MainForm, Qt::Key_H);
-    QVERIFY(AppCommand->Render.RGBHistogramOn && !AppCommand->Render.RAWHistogramOn);
+    QVERIFY(AppCommand->Render.RGBHistogramOn() && !AppCommand->Render.RAWHistogramOn());
     QTest::keyClick(MainForm, Qt::Key_H, Qt::ControlModifier);
-    QVERIFY(AppCommand->Render.RAWHistogramOn);
-    AppCommand->Render.RGBHistogramOn = AppCommand->Render.RAWHistogramOn = false;
+    QVERIFY(AppCommand->Render.RAWHistogramOn());
+    AppCommand->Render.SetRGBHistogramOn(false);
+    AppCommand->Render.SetRAWHistogramOn(false);
 
     // Esc: nothing while stopped; ends a capture loop first, then live video.
     QTest::keyClick(MainForm, Qt::Key_Escape);
@@ -218,9 +220,11 @@ class TestMainWindow : public QObject {
     MainForm->btRun->click();
     QVERIFY(AppCommand->Running && MainForm->tmFPS->isActive());
     QVERIFY(!MainForm->VideoScrollBox->widgetResizable());
-    AppCommand->Captures.CaptureRunning = true;
-    QTest::keyClick(MainForm, Qt::Key_Escape);
-    QVERIFY(AppCommand->Running && !AppCommand->Captures.CaptureRunning);
+    {
+      const TOtherCapture other(AppCommand->Captures);
+      QTest::keyClick(MainForm, Qt::Key_Escape);
+      QVERIFY(AppCommand->Running && !AppCommand->Captures.CaptureRunning());
+    }
     QTest::keyClick(MainForm, Qt::Key_Escape);
     QVERIFY(!AppCommand->Running && !MainForm->tmFPS->isActive());
     QVERIFY(MainForm->VideoScrollBox->widgetResizable());
@@ -244,8 +248,8 @@ class TestMainWindow : public QObject {
     QTest::keyClicks(edit, QStringLiteral("h-*"));
     QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(edit, Qt::Key_5, Qt::AltModifier);
-    QVERIFY(AppCommand->Render.Zoom == 1 && AppCommand->Render.DebayerMode == 1 &&
-            !AppCommand->Render.RGBHistogramOn);
+    QVERIFY(AppCommand->Render.Zoom() == 1 && AppCommand->Render.DebayerMode() == 1 &&
+            !AppCommand->Render.RGBHistogramOn());
     QVERIFY(edit->text().startsWith(QStringLiteral("+h-*+")));
     dialog.hide();
     QApplication::setActiveWindow(MainForm);
@@ -308,7 +312,7 @@ class TestMainWindow : public QObject {
   void closeRunsTheShutDownSequence() {
     MainForm->close();
     QVERIFY(!MainForm->tmCPULoad->isActive());
-    QVERIFY(AppCommand->Render.ColorCorrectionObject == nullptr);
+    QVERIFY(AppCommand->Render.ColorCorrectionObject() == nullptr);
     QVERIFY(FrameThread->Terminated());
   }
 

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "APP/forms/fmSettings.h"
+#include "APP/tests/other_capture.h"
 #include "APP/tests/test_settings_setup.h"
 #include "QDV47B5API.h"
 #include "common/FileDialogs.h"
@@ -176,7 +177,7 @@ class FileSizeLimit {
 struct StartUpDialog {
   TSettingsForm form;
   TSettingsForm* shared = SettingsForm;
-  std::unique_ptr<TIniFile> sharedIni;  // set once the controller reads another file
+  std::unique_ptr<TRegisterSets> sharedSets;  // set once the controller reads another file
   StartUpDialog() {
     SettingsForm = &form;
     form.FormCreate();
@@ -184,13 +185,13 @@ struct StartUpDialog {
   ~StartUpDialog() {
     SettingsForm = shared;
     AppCommand->SettingsView = shared;
-    if (sharedIni) AppCommand->IniFile = std::move(sharedIni);
+    if (sharedSets) AppCommand->RegisterSets = std::move(sharedSets);
   }
   // The controller reads its register sets from path until the dialog goes.
   void UseIni(const QString& path) {
-    std::unique_ptr<TIniFile> previous = std::make_unique<TIniFile>(path);
-    AppCommand->IniFile.swap(previous);
-    if (!sharedIni) sharedIni = std::move(previous);
+    std::unique_ptr<TRegisterSets> previous = std::make_unique<TRegisterSets>(path, *CameraDevice);
+    AppCommand->RegisterSets.swap(previous);
+    if (!sharedSets) sharedSets = std::move(previous);
   }
 };
 
@@ -394,7 +395,7 @@ class TestPresets : public QObject {
     for (const char* zoom : {"7", "-5"}) {
       AppCommand->SetZoomPercent(50);
       QCOMPARE(Load(WithEntry(base, "ZoomValue", zoom)), TPresetLoad::Loaded);
-      QCOMPARE(AppCommand->Render.Zoom, 1);
+      QCOMPARE(AppCommand->Render.Zoom(), 1);
     }
     QCOMPARE(Load(WithEntry(base, "res6", "4294967295")), TPresetLoad::Loaded);
     const DirectDriver gainDriver;
@@ -424,7 +425,8 @@ class TestPresets : public QObject {
     SettingsForm->edPath->setText(QStringLiteral("/kept/"));
     SettingsForm->cbSDRAM->setChecked(true);
     const TPresetValues before = SettingsForm->CollectPreset();
-    const std::int32_t zoom = AppCommand->Render.Zoom, limit = AppCommand->Captures.Frames2Capture;
+    const std::int32_t zoom = AppCommand->Render.Zoom(),
+                       limit = AppCommand->Captures.Frames2Capture;
     const QStringList reals = {"FrameRate", "ExpMs"};
     QStringList numbers = EntryNames;
     numbers.removeAll("Capture File Path");  // texts: any value will do
@@ -466,7 +468,7 @@ class TestPresets : public QObject {
       QCOMPARE(messages_, QStringList{c.error + "\nEntry \"" + looked + "\" of \"load.pre\""});
       QVERIFY2(camera_->SensorRegisterWrites().empty(), name.constData());
       QVERIFY2(SettingsForm->CollectPreset() == before, name.constData());
-      QVERIFY2(AppCommand->Render.Zoom == zoom && AppCommand->Captures.Frames2Capture == limit,
+      QVERIFY2(AppCommand->Render.Zoom() == zoom && AppCommand->Captures.Frames2Capture == limit,
                name.constData());
     }
   }
@@ -509,7 +511,7 @@ class TestPresets : public QObject {
         {"BayerAlgIndex", [] { return QString::number(SettingsForm->rgDebayer->ItemIndex()); }},
         {"SaveImageMode",
          [] { return QString::number(SettingsForm->rgSaveImageMode->ItemIndex()); }},
-        {"ZoomValue", [] { return QString::number(AppCommand->Render.Zoom); }},
+        {"ZoomValue", [] { return QString::number(AppCommand->Render.Zoom()); }},
         {"Gamma", [] { return QString::number(SettingsForm->cbGammaCorrection->isChecked()); }},
         {"SDRAM", [&] { return QString::number(driver.Read(GetSDRAMStatus)); }},
         {"UseEscKey", [] { return QString::number(SettingsForm->cbUnlimitedFrames->isChecked()); }},
@@ -672,7 +674,7 @@ class TestPresets : public QObject {
     QCOMPARE(Load(WithEntry(base, "FrameRate", nullptr)), TPresetLoad::Stopped);
     QCOMPARE(messages_, QStringList{"'' is not a valid floating point value\n"
                                     "Entry \"FrameRate\" of \"load.pre\""});
-    QCOMPARE(AppCommand->Render.Zoom, 1);  // the entries before it are not applied either
+    QCOMPARE(AppCommand->Render.Zoom(), 1);  // the entries before it are not applied either
     QVERIFY(!SettingsForm->cbGammaCorrection->isChecked());
     QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{1});
     QCOMPARE(SettingsForm->tbInterPacketDelay->value(), 0);
@@ -686,11 +688,12 @@ class TestPresets : public QObject {
     SetUpState();
     const QByteArray base = Saved();
     ResetState();
-    AppCommand->Captures.CaptureRunning = true;
-    const TPresetLoad result = Load(base);
-    AppCommand->Captures.CaptureRunning = false;
+    const TPresetLoad result = [&] {
+      const TOtherCapture other(AppCommand->Captures);
+      return Load(base);
+    }();
     QCOMPARE(result, TPresetLoad::Refused);
-    QCOMPARE(AppCommand->Render.Zoom, 1);
+    QCOMPARE(AppCommand->Render.Zoom(), 1);
     QCOMPARE(SettingsForm->tbGain->value(), 0);
   }
 
@@ -737,7 +740,7 @@ class TestPresets : public QObject {
       QVERIFY2(GetViewPort(driver.handle, &region), c.name);
       QVERIFY2(region.SizeX > 0 && region.StartX + region.SizeX <= region.Width, c.name);
       QVERIFY2(region.SizeY > 0 && region.StartY + region.SizeY <= region.Height, c.name);
-      QVERIFY2(AppCommand->Render.Zoom >= -4 && AppCommand->Render.Zoom <= 5, c.name);
+      QVERIFY2(AppCommand->Render.Zoom() >= -4 && AppCommand->Render.Zoom() <= 5, c.name);
     }
   }
 

@@ -13,6 +13,7 @@
 
 #include "APP/forms/fmViewPort.h"
 #include "APP/tests/AppTestSupport.h"
+#include "APP/tests/other_capture.h"
 
 namespace {
 
@@ -77,7 +78,6 @@ class TestViewPortForm : public QObject {
   void init() {
     sim_->PowerOn();
     sim_->SetTiming(simcam::Timing::Deterministic);
-    AppCommand->Captures.CaptureRunning = false;
     form_ = std::make_unique<TViewPortForm>();
     QVERIFY(!form_->Button_Apply->isEnabled());
     form_->FormCreate();
@@ -182,7 +182,7 @@ class TestViewPortForm : public QObject {
   }
 
   void noRegionChangeWhileACaptureRuns() {
-    AppCommand->Captures.CaptureRunning = true;
+    const TOtherCapture other(AppCommand->Captures);
     const auto requests = sim_->RequestCount(QDV_IOCTL_VIEWPORT);
     form_->PredefinedButtons->button(0)->click();
     SetEdits({"0", "0", "640", "540"});
@@ -194,7 +194,6 @@ class TestViewPortForm : public QObject {
     QCOMPARE(sim_->RequestCount(QDV_IOCTL_VIEWPORT), requests);
     QCOMPARE(form_->Region, TRegion{});
     QCOMPARE(form_->WhiteBox->geometry(), form_->FullView->geometry());
-    AppCommand->Captures.CaptureRunning = false;
   }
 };
 

@@ -139,9 +139,9 @@ std::vector<TStep> DialogKeys(TKeyReleases& keys) {
          AppCommand->StartVideo();
          Key("h");
        },
-       [] { return InSight(HistogramFormRGB) && AppCommand->Render.RGBHistogramOn; }},
+       [] { return InSight(HistogramFormRGB) && AppCommand->Render.RGBHistogramOn(); }},
       {"histogram-closed-on-esc", [] { Key("Escape"); },
-       [] { return !HistogramFormRGB->isVisible() && !AppCommand->Render.RGBHistogramOn; }},
+       [] { return !HistogramFormRGB->isVisible() && !AppCommand->Render.RGBHistogramOn(); }},
   };
 }
 

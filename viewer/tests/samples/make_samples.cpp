@@ -75,11 +75,11 @@ bool Record(const TSampleFile& s, const QDir& dir, CaptureSettingsView& settings
 
 bool SaveAppPictures(const TSampleFile& s, const QDir& dir,
                      const std::vector<std::uint8_t>& frame) {
-  ColorCorrection* cc = AppCommand->Render.ColorCorrectionObject.get();
+  ColorCorrection* cc = AppCommand->Render.ColorCorrectionObject();
   SetColorCorrectionMatrix(cc, SampleCorrectionMatrix);
   SetColorCorrectionMode(cc, CorrectionMatrix);
   for (bool corrected : {false, true}) {
-    AppCommand->Render.ActiveCorrection = corrected ? cc : nullptr;
+    AppCommand->Render.SetImageCorrection(corrected ? 2 : 0);
     for (int mode = 0; mode <= 7; ++mode) {
       AppCommand->SetDebayerMode(mode);
       if (!AppCommand->RenderFrame(static_cast<std::uint32_t>(s.streamStatus), frame.data(),
@@ -90,7 +90,7 @@ bool SaveAppPictures(const TSampleFile& s, const QDir& dir,
       if (!MainForm->VideoPanel->Picture().save(name)) return Fail("cannot write", name);
     }
   }
-  AppCommand->Render.ActiveCorrection = nullptr;
+  AppCommand->Render.SetImageCorrection(0);
   return true;
 }
 

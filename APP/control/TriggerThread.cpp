@@ -1,5 +1,4 @@
-// Trigger inputs and outputs: the trigger control flags, the display of the
-// two external inputs and the thread that watches for their changes.
+// The thread that watches the two external inputs for changes.
 //
 // The driver signals the named event whenever an input changes. The trigger
 // thread waits for it itself, so that the GUI thread is never held by the
@@ -14,9 +13,6 @@ namespace {
 constexpr DWORD SliceMs = 100;
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The trigger thread.
 
 void TTriggerThread::Execute() {
   while (WaitWhilePaused()) {
@@ -45,22 +41,4 @@ TTriggerThread::TWaitResult TTriggerThread::WaitForTriggerEvent() {
 
 void TTriggerThread::Pause(DWORD ms) {
   for (DWORD slept = 0; slept < ms && !Terminated(); slept += SliceMs) Sleep(SliceMs);
-}
-
-// ---------------------------------------------------------------------------
-// Controller operations.
-
-void TAppCommand::SetTrigger(bool extSync, bool out1High, bool out2High, bool out1Enabled,
-                             bool out2Enabled) {
-  Trigger.SetTrigger(*CameraDevice, extSync, out1High, out2High, out1Enabled, out2Enabled, [this] {
-    if (!Running) StartVideo();
-  });
-}
-
-void TAppCommand::SetTriggerMode(bool on) { Trigger.SetTriggerMode(on, TriggerThread); }
-
-void TAppCommand::PollExternalInputs() {
-  const std::optional<TExternalInputs> inputs = TTriggerControl::ReadExternalInputs();
-  if (inputs && SettingsView != nullptr && SettingsView->IsShown())
-    SettingsView->SetExternalInputStatus(inputs->input1, inputs->input2);
 }
