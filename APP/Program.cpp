@@ -68,11 +68,7 @@ int RunProgram(int argc, char* argv[], const std::function<void()>& started) {
   // of them are joined before the process ends.
   TThread::ShutDownAll();
 
-  AppCommand->MainView = nullptr;
-  AppCommand->SettingsView = nullptr;
-  AppCommand->AboutView = nullptr;
-  AppCommand->HistogramRGBView = nullptr;
-  AppCommand->HistogramRAWView = nullptr;
+  AppCommand->DetachViews();
   DestroyForm(ViewPortForm);
   DestroyForm(HistogramFormRAW);
   DestroyForm(HistogramFormRGB);

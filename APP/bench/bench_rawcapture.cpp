@@ -146,7 +146,7 @@ CaptureRun Capture(int frames, int blocks) {
   run.bytes = static_cast<std::uint64_t>(QFileInfo(name).size());
   QFile::remove(name);
   const auto match =
-      QRegularExpression(R"(^(\d+)\((\d+)\))").match(AppCommand->MainView->Panel(PanelStatus));
+      QRegularExpression(R"(^(\d+)\((\d+)\))").match(AppCommand->MainView()->Panel(PanelStatus));
   run.frames = match.captured(1).toDouble();
   run.drops = match.captured(2).toDouble();
   return run;
@@ -319,7 +319,7 @@ void BM_RAWCaptureResponse(benchmark::State& state, simcam::SimCamera* camera) {
     AppCommand->Captures.RAWCounter = 0;
     MeasureResponse(state, &TAppCommand::SaveRAWVideo);
     const auto match =
-        QRegularExpression(R"(^(\d+)\((\d+)\))").match(AppCommand->MainView->Panel(PanelStatus));
+        QRegularExpression(R"(^(\d+)\((\d+)\))").match(AppCommand->MainView()->Panel(PanelStatus));
     state.counters["frames"] = match.captured(1).toDouble();
     state.counters["drops"] = match.captured(2).toDouble();
     QFile::remove(folder->path() + "/VIDEO_0.RAW");
@@ -354,7 +354,7 @@ void Pools(benchmark::internal::Benchmark* b) {
       const QString base = qEnvironmentVariable("QDV_BENCH_DIR", "/tmp");
       folder = new QTemporaryDir(base + "/rawcapture_bench_XXXXXX");
       static BenchSettingsView settings;
-      AppCommand->SettingsView = &settings;
+      AppCommand->SetSettingsView(&settings);
       // The first large write of a process runs well below the disk's speed.
       PlainWriteSeconds(std::uint64_t{512} << 20, 32);
 

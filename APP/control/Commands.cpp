@@ -48,18 +48,18 @@ TAppCommand::TAppCommand() { ConnectRender(); }
 void TAppCommand::ConnectRender() {
   TRenderOutlets outlets;
   outlets.present = [this](const TRenderFrame& frame, int drawnWidth, int drawnHeight) {
-    if (MainView != nullptr)
-      MainView->ShowPicture(frame.picture, frame.width, frame.height, frame.pictureBits, drawnWidth,
-                            drawnHeight);
+    if (mainView_ != nullptr)
+      mainView_->ShowPicture(frame.picture, frame.width, frame.height, frame.pictureBits,
+                             drawnWidth, drawnHeight);
   };
   outlets.rawHistogram = [this](const TRenderFrame& frame) {
-    if (HistogramRAWView != nullptr)
-      HistogramRAWView->UpdateHistogram(frame.raw, frame.width, frame.height, frame.rawBits);
+    if (histogramRAWView_ != nullptr)
+      histogramRAWView_->UpdateHistogram(frame.raw, frame.width, frame.height, frame.rawBits);
   };
   outlets.rgbHistogram = [this](const TRenderFrame& frame) {
-    if (HistogramRGBView != nullptr)
-      HistogramRGBView->UpdateHistogram(frame.picture, frame.width, frame.height,
-                                        frame.pictureBits);
+    if (histogramRGBView_ != nullptr)
+      histogramRGBView_->UpdateHistogram(frame.picture, frame.width, frame.height,
+                                         frame.pictureBits);
   };
   outlets.whiteBalance = [this](const TRenderFrame& frame) {
     AutoWhiteBalance(frame.raw, frame.width, frame.height, frame.rawBits);
@@ -69,7 +69,7 @@ void TAppCommand::ConnectRender() {
     CopyBitmapToClipboard(width, height, picture, info);
   };
   outlets.save = [this](int width, int height, const std::uint8_t* picture) {
-    const std::int32_t format = SettingsView != nullptr ? SettingsView->SaveImageMode() : 0;
+    const std::int32_t format = settingsView_ != nullptr ? settingsView_->SaveImageMode() : 0;
     SaveFrameFile(Captures.FrameFileCounter, format, picture, width, height);
   };
   outlets.correctionTool = [this](int width, int height, const std::uint8_t* picture) {
@@ -78,8 +78,16 @@ void TAppCommand::ConnectRender() {
   Render.SetOutlets(std::move(outlets));
 }
 
+void TAppCommand::DetachViews() {
+  mainView_ = nullptr;
+  settingsView_ = nullptr;
+  aboutView_ = nullptr;
+  histogramRGBView_ = nullptr;
+  histogramRAWView_ = nullptr;
+}
+
 void TAppCommand::SetPanel(int index, const QString& text) {
-  if (MainView != nullptr) MainView->SetPanel(index, text);
+  if (mainView_ != nullptr) mainView_->SetPanel(index, text);
 }
 
 void TAppCommand::Init() {
@@ -116,45 +124,45 @@ void TAppCommand::Init() {
 }
 
 void TAppCommand::Done() {
-  ShutDown = true;
+  shutDown_ = true;
   if (TriggerThread != nullptr) TriggerThread->Terminate();
   if (FrameThread != nullptr) FrameThread->Terminate();
 
   Captures.StopCapture();
   Render.ResetRequests();
   Trigger.Reset();
-  SerialRefreshPending = false;
+  serialRefreshPending_ = false;
 
   Render.FreeCorrection();
   RegisterSets.reset();
 }
 
 void TAppCommand::StartVideo() {
-  if (Running) {
+  if (running_) {
     // A camera that went away and came back powered up again has its stream
     // off while live video still runs: Start switches it on again.
-    if (CameraDevice->GetStreamStatus() == 0) CameraDevice->SetStreamStatus(OutMode);
+    if (CameraDevice->GetStreamStatus() == 0) CameraDevice->SetStreamStatus(outMode_);
     return;
   }
-  Running = true;
-  if (CameraDevice->GetStreamStatus() == QDV_STREAM_OFF) CameraDevice->SetStreamStatus(OutMode);
-  if (MainView != nullptr) MainView->SetVideoPanelFill(false);
+  running_ = true;
+  if (CameraDevice->GetStreamStatus() == QDV_STREAM_OFF) CameraDevice->SetStreamStatus(outMode_);
+  if (mainView_ != nullptr) mainView_->SetVideoPanelFill(false);
   Render.ResetFrameCount();
-  LastFrameCount = 0;
+  lastFrameCount_ = 0;
   ResumeThreads();
   ShowFPS(1.0);
-  if (MainView != nullptr) MainView->SetFPSTimerEnabled(true);
+  if (mainView_ != nullptr) mainView_->SetFPSTimerEnabled(true);
 }
 
 void TAppCommand::StopVideo() {
   // A running capture loop ends at its next pass; live video goes on.
   if (Captures.StopCapture()) return;
-  if (!Running) return;
-  Running = false;
+  if (!running_) return;
+  running_ = false;
   SuspendThreads();
-  if (MainView != nullptr) MainView->SetFPSTimerEnabled(false);
+  if (mainView_ != nullptr) mainView_->SetFPSTimerEnabled(false);
   ShowFPS(0);
-  if (MainView != nullptr) MainView->SetVideoPanelFill(true);
+  if (mainView_ != nullptr) mainView_->SetVideoPanelFill(true);
   CameraDevice->SetStreamStatus(QDV_STREAM_OFF);
 }
 
@@ -173,14 +181,14 @@ void TAppCommand::ResumeThreads() {
 
 void TAppCommand::ShowStatus(const QString& errorText) {
   if (!errorText.isEmpty()) {
-    SerialRefreshPending = true;
+    serialRefreshPending_ = true;
     SetPanel(PanelStatus, QStringLiteral("Status: FAIL"));
     SetPanel(PanelSerial, QStringLiteral("SerialNo: ?.?.?.?.?"));
     return;
   }
   SetPanel(PanelStatus, QStringLiteral("Status: OK"));
-  if (SerialRefreshPending) {
-    SerialRefreshPending = false;
+  if (serialRefreshPending_) {
+    serialRefreshPending_ = false;
     QString serial = QStringLiteral("?.?.?.?.?");
     if (CameraDevice != nullptr) CameraDevice->GetSerialNumber(serial);
     SetPanel(PanelSerial, QStringLiteral("SerialNo: ") + serial);
@@ -188,12 +196,12 @@ void TAppCommand::ShowStatus(const QString& errorText) {
 }
 
 void TAppCommand::ShowFPS(double seconds) {
-  if (!Running) {
+  if (!running_) {
     SetPanel(PanelFPS, QStringLiteral("Stopped"));
     return;
   }
-  const std::int32_t frames = Render.FrameCount() - LastFrameCount;
-  LastFrameCount = Render.FrameCount();
+  const std::int32_t frames = Render.FrameCount() - lastFrameCount_;
+  lastFrameCount_ = Render.FrameCount();
   // No time elapsed: no rate can be measured.
   const double rate = seconds > 0.0 ? frames / seconds : 0.0;
   SetPanel(PanelFPS, FormatFloat("%.2f fps", rate));
@@ -206,7 +214,7 @@ void TAppCommand::ShowCPULoad() {
 }
 
 void TAppCommand::ShowStatistics(double /*seconds*/) {
-  if (!Running) {
+  if (!running_) {
     SetPanel(PanelSpeed, QString());
     SetPanel(PanelPacketLost, QString());
     return;
@@ -226,7 +234,7 @@ void TAppCommand::ShowStatistics(double /*seconds*/) {
   const double lostShare = packets > 0 ? static_cast<double>(lost) * 100 / packets : 0.0;
   auto perSecond = [seconds](std::uint32_t count) { return seconds != 0 ? count / seconds : 0.0; };
 
-  if (SettingsView != nullptr) {
+  if (settingsView_ != nullptr) {
     const std::pair<const char*, std::uint32_t> counters[] = {
         {"ePacketCount", record.PacketCount}, {"ePacketLost", record.PacketLost},
         {"ePacketError", record.PacketError}, {"eControlSet", record.ControlSet},
@@ -234,17 +242,18 @@ void TAppCommand::ShowStatistics(double /*seconds*/) {
         {"eFrameCount", record.FrameCount},   {"eFrameResync", record.FrameResync},
         {"eFrameUser", record.FrameUser}};
     for (const auto& [edit, value] : counters) {
-      SettingsView->SetStatisticsText(QLatin1String(edit), FormatText("%u", value));
+      settingsView_->SetStatisticsText(QLatin1String(edit), FormatText("%u", value));
     }
-    SettingsView->SetStatisticsText(QStringLiteral("eFPS"),
-                                    FormatFloat("%.3f", perSecond(record.FrameCount)));
-    SettingsView->SetStatisticsText(QStringLiteral("eFPSCalc"),
-                                    FormatFloat("%.3f", GetFrameRate()));
-    SettingsView->SetStatisticsText(QStringLiteral("eFPSUser"),
-                                    FormatFloat("%.3f", perSecond(record.FrameUser)));
-    SettingsView->SetStatisticsText(QStringLiteral("eInterval"), FormatFloat("%.3f", seconds));
-    SettingsView->SetStatisticsText(QStringLiteral("eSpeedMbytes"), FormatFloat("%.3f", megabytes));
-    SettingsView->SetStatisticsText(QStringLiteral("eSpeedMbits"), FormatFloat("%.3f", megabits));
+    settingsView_->SetStatisticsText(QStringLiteral("eFPS"),
+                                     FormatFloat("%.3f", perSecond(record.FrameCount)));
+    settingsView_->SetStatisticsText(QStringLiteral("eFPSCalc"),
+                                     FormatFloat("%.3f", GetFrameRate()));
+    settingsView_->SetStatisticsText(QStringLiteral("eFPSUser"),
+                                     FormatFloat("%.3f", perSecond(record.FrameUser)));
+    settingsView_->SetStatisticsText(QStringLiteral("eInterval"), FormatFloat("%.3f", seconds));
+    settingsView_->SetStatisticsText(QStringLiteral("eSpeedMbytes"),
+                                     FormatFloat("%.3f", megabytes));
+    settingsView_->SetStatisticsText(QStringLiteral("eSpeedMbits"), FormatFloat("%.3f", megabits));
   }
   SetPanel(PanelSpeed, FormatFloat("Speed: %.2f MB/s", megabytes));
   SetPanel(PanelPacketLost, FormatFloat("Packet lost: %.2f%%", lostShare));
@@ -254,7 +263,7 @@ void TAppCommand::SetStatisticsInterval(std::int32_t seconds) {
   SetPanel(PanelSpeed, QString());
   SetPanel(PanelPacketLost, QString());
   CameraDevice->ResetStatistics();
-  if (MainView != nullptr) MainView->SetStatisticsTimer(seconds * 1000, seconds > 0);
+  if (mainView_ != nullptr) mainView_->SetStatisticsTimer(seconds * 1000, seconds > 0);
 }
 
 void TAppCommand::ResetStatistics() { CameraDevice->ResetStatistics(); }
@@ -268,11 +277,11 @@ TFreeName TAppCommand::NextCaptureFileName(const QString& prefix, const QString&
 // Forms and help.
 
 void TAppCommand::ShowSettings() {
-  if (SettingsView != nullptr) SettingsView->ShowNonModal();
+  if (settingsView_ != nullptr) settingsView_->ShowNonModal();
 }
 
 void TAppCommand::ShowAbout() {
-  if (AboutView != nullptr) AboutView->ShowModal();
+  if (aboutView_ != nullptr) aboutView_->ShowModal();
 }
 
 void TAppCommand::ShowHelp() {
@@ -297,12 +306,12 @@ void ShowHistogram(bool on, const std::function<void(bool)>& feed, IHistogramVie
 
 void TAppCommand::ShowHistogramRGB(bool on) {
   ShowHistogram(
-      on, [this](bool feed) { Render.SetRGBHistogramOn(feed); }, HistogramRGBView);
+      on, [this](bool feed) { Render.SetRGBHistogramOn(feed); }, histogramRGBView_);
 }
 
 void TAppCommand::ShowHistogramRAW(bool on) {
   ShowHistogram(
-      on, [this](bool feed) { Render.SetRAWHistogramOn(feed); }, HistogramRAWView);
+      on, [this](bool feed) { Render.SetRAWHistogramOn(feed); }, histogramRAWView_);
 }
 
 // ---------------------------------------------------------------------------
@@ -331,14 +340,18 @@ void TAppCommand::SetOutMode(std::int32_t index) {
   // The settings dialog lists the output modes in the order of the stream
   // format table.
   const bool known = index >= 0 && index < STREAM_FORMAT_COUNT;
-  OutMode = static_cast<std::int32_t>(known ? StreamFormats[index].code : QDV_STREAM_RAW8);
-  if (Running) CameraDevice->SetStreamStatus(static_cast<std::uint32_t>(OutMode));
+  outMode_ = static_cast<std::int32_t>(known ? StreamFormats[index].code : QDV_STREAM_RAW8);
+  if (running_) CameraDevice->SetStreamStatus(static_cast<std::uint32_t>(outMode_));
   CameraDevice->SetDefaultLookupTable();
 }
 
-std::int32_t TAppCommand::GetOutMode() const {
-  const StreamFormatInfo* format = FindStreamFormat(static_cast<std::uint32_t>(OutMode));
+std::int32_t OutModeIndex(std::uint32_t code) {
+  const StreamFormatInfo* format = FindStreamFormat(code);
   return format != nullptr ? static_cast<std::int32_t>(format - StreamFormats) : 0;
+}
+
+std::int32_t TAppCommand::GetOutMode() const {
+  return OutModeIndex(static_cast<std::uint32_t>(outMode_));
 }
 
 void TAppCommand::SetFrameRate(double fps) { CameraDevice->SetFrameRate(fps); }
@@ -417,7 +430,7 @@ bool TAppCommand::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::
 
 void TAppCommand::SetDebayerMode(std::int32_t mode) {
   Render.SetDebayerMode(mode);
-  if (SettingsView != nullptr) SettingsView->SetDebayerSelection(Render.DebayerMode());
+  if (settingsView_ != nullptr) settingsView_->SetDebayerSelection(Render.DebayerMode());
 }
 
 void TAppCommand::SetZoomPercent(std::int32_t percent) {
@@ -444,23 +457,23 @@ void TAppCommand::ShowZoom() {
 }
 
 void TAppCommand::CenterVideoPanel() {
-  if (MainView != nullptr) MainView->CenterVideoPanel();
+  if (mainView_ != nullptr) mainView_->CenterVideoPanel();
 }
 
 // ---------------------------------------------------------------------------
 // Single frames: requests the next rendered frame serves, and serving them.
 
 void TAppCommand::SaveFrame() {
-  if (Running) Render.RequestSave();
+  if (running_) Render.RequestSave();
 }
 
 void TAppCommand::CopyFrame() {
-  if (Running) Render.RequestCopy();
+  if (running_) Render.RequestCopy();
 }
 
 void TAppCommand::CalibrateColors() {
   const QString caption = QStringLiteral("Error");
-  if (!Running) {
+  if (!running_) {
     ShowMessageBox(MessageKind::Information, caption, QStringLiteral("Camera is stopped!"));
     return;
   }
@@ -506,7 +519,7 @@ void TAppCommand::PauseForCapture(bool paused) {
   } else {
     ResumeThreads();
   }
-  if (SettingsView != nullptr) SettingsView->SetDialogEnabled(!paused);
+  if (settingsView_ != nullptr) settingsView_->SetDialogEnabled(!paused);
 }
 
 void TAppCommand::ShowCaptureStatus(const QString& text) { SetPanel(PanelStatus, text); }
@@ -514,11 +527,11 @@ void TAppCommand::ShowCaptureStatus(const QString& text) { SetPanel(PanelStatus,
 void TAppCommand::ShowCaptureRate(const QString& text) { SetPanel(PanelFPS, text); }
 
 void TAppCommand::RepaintCaptureStatus() {
-  if (MainView != nullptr) MainView->RepaintStatusBar();
+  if (mainView_ != nullptr) mainView_->RepaintStatusBar();
 }
 
 QString TAppCommand::CaptureFolder() const {
-  return SettingsView != nullptr ? SettingsView->CapturePath() : QString();
+  return settingsView_ != nullptr ? settingsView_->CapturePath() : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +540,7 @@ QString TAppCommand::CaptureFolder() const {
 void TAppCommand::SetTrigger(bool extSync, bool out1High, bool out2High, bool out1Enabled,
                              bool out2Enabled) {
   Trigger.SetTrigger(*CameraDevice, extSync, out1High, out2High, out1Enabled, out2Enabled, [this] {
-    if (!Running) StartVideo();
+    if (!running_) StartVideo();
   });
 }
 
@@ -535,8 +548,8 @@ void TAppCommand::SetTriggerMode(bool on) { Trigger.SetTriggerMode(on, TriggerTh
 
 void TAppCommand::PollExternalInputs() {
   const std::optional<TExternalInputs> inputs = TTriggerControl::ReadExternalInputs();
-  if (inputs && SettingsView != nullptr && SettingsView->IsShown())
-    SettingsView->SetExternalInputStatus(inputs->input1, inputs->input2);
+  if (inputs && settingsView_ != nullptr && settingsView_->IsShown())
+    settingsView_->SetExternalInputStatus(inputs->input1, inputs->input2);
 }
 
 // ---------------------------------------------------------------------------
@@ -555,7 +568,7 @@ void TAppCommand::LoadRegisterSet(const QString& name) {
 // White balance and colour correction.
 
 void TAppCommand::WhiteBalance() {
-  if (Running) Render.RequestWhiteBalance();
+  if (running_) Render.RequestWhiteBalance();
 }
 
 void TAppCommand::AutoWhiteBalance(const void* raw, std::int32_t width, std::int32_t height,

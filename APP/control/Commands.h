@@ -9,7 +9,7 @@
 // writes the main window's status bar.
 //
 // The controller never includes a form header. It reaches the forms through
-// the narrow interfaces of control/Views.h, which each form sets on
+// the narrow interfaces of control/Views.h, which each form registers on
 // AppCommand when it is created (and which tests replace with fakes). Every
 // pointer may be null; the controller then skips that form.
 //
@@ -184,18 +184,48 @@ class TAppCommand : private ICaptureHost {
   void SetImageCorrection(std::int32_t kind);
   void SetHSLCorrection(double hue, double saturation, double lightness);
 
+  // --- Forms ---------------------------------------------------------------
+  // Each form registers itself when it is created; the program detaches them
+  // all before it frees them. The controller skips a form that is not set.
+  void SetMainView(IMainView* view) { mainView_ = view; }
+  void SetSettingsView(ISettingsView* view) { settingsView_ = view; }
+  void SetAboutView(IModalView* view) { aboutView_ = view; }
+  void SetHistogramRGBView(IHistogramView* view) { histogramRGBView_ = view; }
+  void SetHistogramRAWView(IHistogramView* view) { histogramRAWView_ = view; }
+  void DetachViews();
+  IMainView* MainView() const { return mainView_; }
+  ISettingsView* SettingsView() const { return settingsView_; }
+  IModalView* AboutView() const { return aboutView_; }
+  IHistogramView* HistogramRGBView() const { return histogramRGBView_; }
+  IHistogramView* HistogramRAWView() const { return histogramRAWView_; }
+
   // --- State ---------------------------------------------------------------
+  // Live video runs: between StartVideo and StopVideo.
+  bool Running() const { return running_; }
+  // Set by Done: the register sets and the colour-correction object are
+  // gone, and the forms read nothing more from the camera.
+  bool ShutDown() const { return shutDown_; }
+  // The frame count at the previous frame-rate text.
+  std::int32_t LastFrameCount() const { return lastFrameCount_; }
+  // The stream format code the camera is set to when video starts (SetOutMode).
+  std::int32_t OutMode() const { return outMode_; }
+  // The serial-number panel is read again at the next good status.
+  bool SerialRefreshPending() const { return serialRefreshPending_; }
+
+  // Marks live video running or stopped and does nothing else: no stream
+  // switch, no worker thread, no form. For a caller that hands frames to
+  // RenderFrame or GrabFrame itself, where the frame thread must not render
+  // frames of its own in between (the tests of the render path).
+  void MarkRunning(bool running) { running_ = running; }
+  // Marks the controller shut down as Done does, releasing nothing, so that
+  // a caller can see the forms stop reading the camera while the program's
+  // controller stays usable (Done cannot be undone).
+  void MarkShutDown(bool shutDown) { shutDown_ = shutDown; }
+
+  // --- Parts ---------------------------------------------------------------
   // The live picture: its buffers, display tables, demosaicing mode, zoom,
   // colour correction, the requests the next frame serves, the frame count.
   TLiveRender Render;
-  bool Running = false;
-  // Set by Done: the register sets and the colour-correction object are
-  // gone, and the forms read nothing more from the camera.
-  bool ShutDown = false;
-  std::int32_t LastFrameCount = 0;
-  // The stream format code the camera is set to when video starts.
-  std::int32_t OutMode = static_cast<std::int32_t>(QDV_STREAM_RAW8);
-  bool SerialRefreshPending = true;
   // The trigger lines, the triggered run and the external-input display.
   TTriggerControl Trigger;
   // The processor times of the previous load sample, and their source.
@@ -205,13 +235,6 @@ class TAppCommand : private ICaptureHost {
   // The captures' frame limit, file counters and pool size, and which one
   // owns the camera.
   TCaptureSettings Captures;
-
-  // --- Forms, set by each form when it is created ---------------------------
-  IMainView* MainView = nullptr;
-  ISettingsView* SettingsView = nullptr;
-  IModalView* AboutView = nullptr;
-  IHistogramView* HistogramRGBView = nullptr;
-  IHistogramView* HistogramRAWView = nullptr;
 
  private:
   void SetPanel(int index, const QString& text);
@@ -225,7 +248,24 @@ class TAppCommand : private ICaptureHost {
   void ShowCaptureRate(const QString& text) override;
   void RepaintCaptureStatus() override;
   QString CaptureFolder() const override;
+
+  bool running_ = false;
+  bool shutDown_ = false;
+  std::int32_t lastFrameCount_ = 0;
+  std::int32_t outMode_ = static_cast<std::int32_t>(QDV_STREAM_RAW8);
+  bool serialRefreshPending_ = true;
+
+  IMainView* mainView_ = nullptr;
+  ISettingsView* settingsView_ = nullptr;
+  IModalView* aboutView_ = nullptr;
+  IHistogramView* histogramRGBView_ = nullptr;
+  IHistogramView* histogramRAWView_ = nullptr;
 };
+
+// ---------------------------------------------------------------------------
+// The index in the output-mode list (the order of the stream format table)
+// of a stream format code; 0, the 8-bit mode, for a code no format has.
+std::int32_t OutModeIndex(std::uint32_t code);
 
 // ---------------------------------------------------------------------------
 // Program-wide objects; none is freed before the process ends.

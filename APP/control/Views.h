@@ -5,7 +5,7 @@
 //   IMainView        - TMainForm: status panels, the frame-rate and
 //                      statistics timers, the video panel's fill mode, the
 //                      picture it shows and its centring.
-//                      TMainForm sets AppCommand->MainView before calling Init.
+//                      TMainForm registers itself (SetMainView) before calling Init.
 //   ISettingsView    - TSettingsForm: the few controls the controller sets or
 //                      reads.
 //   IHistogramView   - THistogramFormRGB, THistogramFormRAW.

@@ -161,7 +161,7 @@ void TAboutForm::CreateLinks() {
   RemoveDefaultButtons(*this);
 }
 
-void TAboutForm::FormCreate() { AppCommand->AboutView = this; }
+void TAboutForm::FormCreate() { AppCommand->SetAboutView(this); }
 
 int TAboutForm::ShowModal() {
   if (MainForm != nullptr) {

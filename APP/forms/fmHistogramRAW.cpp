@@ -64,7 +64,7 @@ void THistogramFormRAW::FormCreate() {
   std::fill(std::begin(BinsG), std::end(BinsG), 1u);
   std::fill(std::begin(BinsB), std::end(BinsB), 1u);
   SetBits(8);
-  AppCommand->HistogramRAWView = this;
+  AppCommand->SetHistogramRAWView(this);
 }
 
 void THistogramFormRAW::SetBits(std::int32_t bits) {

@@ -27,7 +27,7 @@ void THistogramFormRGB::FormCreate() {
   std::memset(BinsR, 1, sizeof BinsR);
   std::memset(BinsG, 1, sizeof BinsG);
   std::memset(BinsB, 1, sizeof BinsB);
-  AppCommand->HistogramRGBView = this;
+  AppCommand->SetHistogramRGBView(this);
 }
 
 void THistogramFormRGB::UpdateRGB(const void* data, int width, int height, int bits) {

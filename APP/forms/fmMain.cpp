@@ -325,7 +325,7 @@ void TMainForm::FormCreate() {
   if (created_) return;
   created_ = true;
   AssignZoomShortcuts();
-  AppCommand->MainView = this;
+  AppCommand->SetMainView(this);
   AppCommand->Init();
   tmCPULoad->start();
   ListenCopyData(QString::fromLatin1(CopyDataServerName));

@@ -94,7 +94,7 @@ void TSettingsForm::FormCreate() {
   // Set throughout, so that the preset load's exposure refresh reads
   // nothing; cleared on every way out.
   TFlagScope updating(Updating);
-  AppCommand->SettingsView = this;
+  AppCommand->SetSettingsView(this);
   for (int g = 0; g < LookupGroups; ++g) ShowLookupValues(g);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   const QString presetFile = StartUpPresetName();
@@ -123,7 +123,7 @@ void TSettingsForm::showEvent(QShowEvent* event) {
 void TSettingsForm::ReadCameraSettings() {
   // After the controller's Done the camera is no longer read and the INI
   // file object is gone.
-  if (AppCommand == nullptr || AppCommand->ShutDown || CameraDevice == nullptr) return;
+  if (AppCommand == nullptr || AppCommand->ShutDown() || CameraDevice == nullptr) return;
   {
     const QSignalBlocker frequencyBlocker(cbFrequency);
     const QSignalBlocker outputBlocker(cbOutputMode);

@@ -223,7 +223,7 @@ void TViewPortForm::SendRegion() {
   Region.StartY = static_cast<std::int32_t>(record.StartY);
   Region.SizeX = static_cast<std::int32_t>(record.SizeX);
   Region.SizeY = static_cast<std::int32_t>(record.SizeY);
-  if (AppCommand->SettingsView != nullptr) AppCommand->SettingsView->UpdateExposure();
+  if (ISettingsView* settings = AppCommand->SettingsView()) settings->UpdateExposure();
 }
 
 bool TViewPortForm::ReadRegionEdits() {

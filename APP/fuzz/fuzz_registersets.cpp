@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   camera.PowerOn();
   camera.SetTiming(simcam::Timing::Deterministic);
   AppCommand = new TAppCommand();
-  AppCommand->MainView = new FakeMainView;
+  AppCommand->SetMainView(new FakeMainView);
   CameraDevice = new TCamera();
   AppCommand->RegisterSets = std::make_unique<TRegisterSets>(
       QStringLiteral("/proc/self/fd/%1").arg(InputFile()), *CameraDevice);

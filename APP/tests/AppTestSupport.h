@@ -111,7 +111,7 @@ class CameraTestBase {
     camera.PowerOn();
     camera.SetTiming(simcam::Timing::Deterministic);
     controller = std::make_unique<TAppCommand>();
-    controller->MainView = &mainView;
+    controller->SetMainView(&mainView);
     previousController = AppCommand;
     AppCommand = controller.get();
     if (CameraDevice == nullptr) CameraDevice = new TCamera();

@@ -21,7 +21,7 @@ class LiveVideoEnvironment : public TQtTestEnvironment<QApplication> {
   void SetUpProgram() override { Sim = &StartLiveVideoApplication(); }
   void TearDownProgram() override {
     TThread::ShutDownAll();
-    AppCommand->MainView = nullptr;
+    AppCommand->SetMainView(nullptr);
     delete MainForm;
   }
 };

@@ -67,17 +67,17 @@ TEST(CommandsUnit, InitialisationBuildsTheGreyPaletteAndTheController) {
 
 TEST(CommandsUnit, CreationDefaults) {
   TAppCommand c;
-  EXPECT_FALSE(c.Running);
+  EXPECT_FALSE(c.Running());
   EXPECT_EQ(c.Render.FrameCount(), 0);
-  EXPECT_EQ(c.LastFrameCount, 0);
+  EXPECT_EQ(c.LastFrameCount(), 0);
   EXPECT_EQ(c.Render.DebayerMode(), 0);
   EXPECT_EQ(c.Render.Zoom(), 1);
-  EXPECT_EQ(c.OutMode, 1);
+  EXPECT_EQ(c.OutMode(), 1);
   EXPECT_FALSE(c.Captures.CaptureRunning() || c.Render.SavePending() || c.Render.CopyPending() ||
                c.Render.RGBHistogramOn() || c.Render.RAWHistogramOn() ||
                c.Render.WhiteBalancePending() || c.Trigger.TriggerMode() ||
                c.Trigger.TriggerShotArmed() || c.Render.CorrectionToolPending());
-  EXPECT_TRUE(c.SerialRefreshPending);
+  EXPECT_TRUE(c.SerialRefreshPending());
   EXPECT_EQ(c.Captures.FrameFileCounter, 0);
   EXPECT_EQ(c.ProcessorLoad.IdleTime + c.ProcessorLoad.KernelTime + c.ProcessorLoad.UserTime, 0u);
   EXPECT_EQ(c.Render.ColorCorrectionObject(), nullptr);
@@ -120,7 +120,7 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
   EXPECT_NE(controller->Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
 
-  EXPECT_FALSE(controller->Running);
+  EXPECT_FALSE(controller->Running());
   EXPECT_EQ(mainView.panels[PanelFPS], "Stopped");
   EXPECT_TRUE(mainView.panels[PanelCPULoad].startsWith("CPU load: "));
   EXPECT_TRUE(mainView.panels[PanelCPULoad].endsWith("%"));
@@ -155,7 +155,7 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
                controller->Render.CopyPending() || controller->Render.RGBHistogramOn() ||
                controller->Render.RAWHistogramOn() || controller->Render.WhiteBalancePending() ||
                controller->Trigger.TriggerShotArmed() || controller->Trigger.TriggerMode() ||
-               controller->SerialRefreshPending || controller->Render.CorrectionToolPending());
+               controller->SerialRefreshPending() || controller->Render.CorrectionToolPending());
   EXPECT_EQ(controller->Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
   EXPECT_EQ(controller->RegisterSets, nullptr);
@@ -165,7 +165,7 @@ TEST_F(InitTest, StreamingCameraStartsVideo) {
   SetStream(3);
   camera.ResetRequestCounts();
   InitController();
-  EXPECT_TRUE(controller->Running);
+  EXPECT_TRUE(controller->Running());
   EXPECT_EQ(Stream(), 3u);  // left in its mode, not switched again
   EXPECT_EQ(FrameThread->PauseCount(), 0);
   EXPECT_EQ(TriggerThread->PauseCount(), 1);
@@ -177,9 +177,9 @@ TEST_F(InitTest, StreamingCameraStartsVideo) {
 
 TEST_F(VideoTest, StartAndStopAreIdempotent) {
   camera.ResetRequestCounts();
-  controller->OutMode = 4;
+  controller->SetOutMode(OutModeIndex(4));
   controller->StartVideo();
-  EXPECT_TRUE(controller->Running);
+  EXPECT_TRUE(controller->Running());
   EXPECT_EQ(Stream(), 4u);
   EXPECT_EQ(FrameThread->PauseCount(), 0);
   EXPECT_EQ(mainView.panels[PanelFPS], "0.00 fps");
@@ -196,7 +196,7 @@ TEST_F(VideoTest, StartAndStopAreIdempotent) {
   EXPECT_EQ(controller->Render.FrameCount(), 17);
 
   controller->StopVideo();
-  EXPECT_FALSE(controller->Running);
+  EXPECT_FALSE(controller->Running());
   EXPECT_EQ(Stream(), 0u);
   EXPECT_EQ(FrameThread->PauseCount(), 1);
   EXPECT_EQ(mainView.panels[PanelFPS], "Stopped");
@@ -211,11 +211,11 @@ TEST_F(VideoTest, StartAndStopAreIdempotent) {
 
 TEST_F(VideoTest, StartKeepsARunningStreamInItsMode) {
   SetStream(2);
-  controller->OutMode = 1;
+  controller->SetOutMode(OutModeIndex(1));
   controller->StartVideo();
   EXPECT_EQ(Stream(), 2u);
   EXPECT_EQ(controller->Render.FrameCount(), 0);
-  EXPECT_EQ(controller->LastFrameCount, 0);
+  EXPECT_EQ(controller->LastFrameCount(), 0);
 }
 
 // One capture owns the camera from its claim to its release; its loop runs
@@ -261,14 +261,14 @@ TEST_F(VideoTest, StopDuringACaptureOnlyEndsTheCapture) {
   camera.ResetRequestCounts();
   controller->StopVideo();
   EXPECT_FALSE(controller->Captures.CaptureRunning());
-  EXPECT_TRUE(controller->Running);
+  EXPECT_TRUE(controller->Running());
   EXPECT_EQ(camera.RequestCount(QDV_IOCTL_STREAM_STATUS), 0u);
   EXPECT_EQ(Stream(), 1u);
   EXPECT_EQ(FrameThread->PauseCount(), 0);
   EXPECT_TRUE(mainView.fpsTimer);
   // The next stop stops live video.
   controller->StopVideo();
-  EXPECT_FALSE(controller->Running);
+  EXPECT_FALSE(controller->Running());
 }
 
 TEST_F(VideoTest, PauseCountsNestAndIncludeTheTriggerThreadOnlyInTriggerMode) {
@@ -296,10 +296,10 @@ TEST_F(CommandsTest, StatusTexts) {
   controller->ShowStatus(QStringLiteral("GetGain FAIL!"));
   EXPECT_EQ(Status(), "Status: FAIL");
   EXPECT_EQ(Serial(), "SerialNo: ?.?.?.?.?");
-  EXPECT_TRUE(controller->SerialRefreshPending);
+  EXPECT_TRUE(controller->SerialRefreshPending());
   controller->ShowStatus(QString());
   EXPECT_EQ(Status(), "Status: OK");
-  EXPECT_FALSE(controller->SerialRefreshPending);
+  EXPECT_FALSE(controller->SerialRefreshPending());
   QString serial;
   CameraDevice->GetSerialNumber(serial);
   EXPECT_EQ(Serial(), "SerialNo: " + serial);
@@ -312,11 +312,11 @@ TEST_F(CommandsTest, FrameRateText) {
   controller->ShowFPS(10.0);
   EXPECT_EQ(mainView.panels[PanelFPS], "Stopped");
 
-  controller->Running = true;
+  controller->StartVideo();
   RenderUntilFrameCount(controller->Render, 250);
   controller->ShowFPS(10.0);
   EXPECT_EQ(mainView.panels[PanelFPS], "25.00 fps");
-  EXPECT_EQ(controller->LastFrameCount, 250);
+  EXPECT_EQ(controller->LastFrameCount(), 250);
   RenderUntilFrameCount(controller->Render, 251);
   controller->ShowFPS(3.0);
   EXPECT_EQ(mainView.panels[PanelFPS], "0.33 fps");
@@ -373,7 +373,7 @@ TEST_F(CommandsTest, ProcessorLoad) {
 
 TEST_F(CommandsTest, StatisticsTexts) {
   FakeSettingsView settings;
-  controller->SettingsView = &settings;
+  controller->SetSettingsView(&settings);
 
   // Not running: the panels are cleared and the camera is not asked.
   mainView.panels[PanelSpeed] = "x";
@@ -386,7 +386,7 @@ TEST_F(CommandsTest, StatisticsTexts) {
   EXPECT_TRUE(settings.texts.isEmpty());
 
   // Running with no interval and no packets yet: defined zeros.
-  controller->Running = true;
+  controller->StartVideo();
   SetStream(1);
   {
     Driver driver;
@@ -487,17 +487,17 @@ TEST_F(CommandsTest, OutputModeMapping) {
   for (const auto& [index, code] : mapping) {
     camera.ResetRequestCounts();
     controller->SetOutMode(index);
-    EXPECT_EQ(controller->OutMode, code) << index;
+    EXPECT_EQ(controller->OutMode(), code) << index;
     EXPECT_EQ(controller->GetOutMode(), code == 1 ? 0 : code - 1) << index;
     // Stopped: the stream is not touched; the lookup table is reset.
     EXPECT_EQ(camera.RequestCount(QDV_IOCTL_STREAM_STATUS), 0u);
     EXPECT_EQ(camera.RequestCount(QDV_IOCTL_LOOKUP_TABLE), 1u);
   }
   EXPECT_EQ(Stream(), 0u);
-  controller->OutMode = 7;
-  EXPECT_EQ(controller->GetOutMode(), 0);
+  // A code no stream format has reads as the first output mode.
+  EXPECT_EQ(OutModeIndex(7), 0);
 
-  controller->Running = true;
+  controller->StartVideo();
   SetStream(1);
   controller->SetOutMode(3);
   EXPECT_EQ(Stream(), 4u);
@@ -596,8 +596,8 @@ TEST_F(CommandsTest, ForwardedReadsWithoutACamera) {
 
 TEST_F(CommandsTest, HistogramWindows) {
   FakeHistogramView rgb, raw;
-  controller->HistogramRGBView = &rgb;
-  controller->HistogramRAWView = &raw;
+  controller->SetHistogramRGBView(&rgb);
+  controller->SetHistogramRAWView(&raw);
   controller->ShowHistogramRGB(true);
   EXPECT_TRUE(rgb.visible);
   EXPECT_TRUE(controller->Render.RGBHistogramOn());
@@ -613,14 +613,61 @@ TEST_F(CommandsTest, HistogramWindows) {
   EXPECT_FALSE(controller->Render.RAWHistogramOn());
 
   // Without the windows the flags still follow.
-  controller->HistogramRGBView = nullptr;
+  controller->SetHistogramRGBView(nullptr);
   controller->ShowHistogramRGB(true);
   EXPECT_TRUE(controller->Render.RGBHistogramOn());
 
   FakeSettingsView settings;
-  controller->SettingsView = &settings;
+  controller->SetSettingsView(&settings);
   controller->ShowSettings();
   EXPECT_TRUE(settings.shown);
+}
+
+// Each form the controller reaches is the one registered last; once the
+// program detaches them, no command reaches any of them.
+TEST_F(CommandsTest, RegisteredFormsAreReachedUntilDetached) {
+  struct FakeAboutView : IModalView {
+    int ShowModal() override { return ++shows; }
+    int shows = 0;
+  };
+  FakeSettingsView settings;
+  FakeAboutView about;
+  FakeHistogramView rgb, raw;
+  controller->SetSettingsView(&settings);
+  controller->SetAboutView(&about);
+  controller->SetHistogramRGBView(&rgb);
+  controller->SetHistogramRAWView(&raw);
+  const struct {
+    const char* name;
+    std::function<void()> command;
+    std::function<bool()> reached;
+    std::function<void()> reset;
+  } forms[] = {
+      {"main", [&] { controller->ShowZoom(); },
+       [&] { return !mainView.panels[PanelZoom].isEmpty(); },
+       [&] { mainView.panels[PanelZoom].clear(); }},
+      {"settings", [&] { controller->ShowSettings(); }, [&] { return settings.shown; },
+       [&] { settings.shown = false; }},
+      {"about", [&] { controller->ShowAbout(); }, [&] { return about.shows > 0; },
+       [&] { about.shows = 0; }},
+      {"RGB histogram", [&] { controller->ShowHistogramRGB(true); }, [&] { return rgb.visible; },
+       [&] { rgb.visible = false; }},
+      {"RAW histogram", [&] { controller->ShowHistogramRAW(true); }, [&] { return raw.visible; },
+       [&] { raw.visible = false; }},
+  };
+  for (const auto& f : forms) {
+    f.command();
+    EXPECT_TRUE(f.reached()) << f.name;
+    f.reset();
+  }
+  controller->DetachViews();
+  EXPECT_TRUE(controller->MainView() == nullptr && controller->SettingsView() == nullptr &&
+              controller->AboutView() == nullptr && controller->HistogramRGBView() == nullptr &&
+              controller->HistogramRAWView() == nullptr);
+  for (const auto& f : forms) {
+    f.command();
+    EXPECT_FALSE(f.reached()) << f.name;
+  }
 }
 
 TEST(IniFile, SectionsAndKeysIgnoreCase) {

@@ -64,28 +64,29 @@ class FaultTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     settings.path = folder.path() + "/";
-    AppCommand->SettingsView = &settings;
+    AppCommand->SetSettingsView(&settings);
     AppCommand->Captures.PoolBlockCount = 4;
     AppCommand->Captures.PoolBlockSizeMB = 1;
     AppCommand->Captures.RAWCounter = AppCommand->Captures.AVICounter = 0;
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
+    // Live video is stopped here: the mode is only kept for the next start.
+    AppCommand->SetOutMode(OutModeIndex(QDV_STREAM_RAW8));
     SetUpCamera();
   }
   void TearDown() override {
     AppCommand->StopVideo();
-    AppCommand->SettingsView = nullptr;
+    AppCommand->SetSettingsView(nullptr);
     AppCommand->Captures.Frames2Capture = 0;
     Sim->PowerOn();
   }
-  // An 8-bit stream of a small region; frames wait at most 200 ms.
+  // A small region; frames wait at most 200 ms.
   static void SetUpCamera() {
     ViewPortRecord region{};
     CameraDevice->GetViewPort(region);
     region.SizeX = Width;
     region.SizeY = Height;
     CameraDevice->UpdateViewPort(region);
-    AppCommand->OutMode = QDV_STREAM_RAW8;
     DeviceHandle handle = OpenCamera(0);
     SetFrameWaitTimeout(handle, 200);
     CloseHandle(handle);

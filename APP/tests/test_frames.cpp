@@ -94,15 +94,15 @@ class FramesTest : public ::testing::Test {
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
     settings.path = dir.path() + QLatin1Char('/');
-    AppCommand->SettingsView = &settings;
+    AppCommand->SetSettingsView(&settings);
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
     AppCommand->Render.SetImageCorrection(0);
     AppCommand->Captures.FrameFileCounter = AppCommand->Captures.AVICounter = 0;
   }
   void TearDown() override {
-    AppCommand->SettingsView = nullptr;
-    AppCommand->Running = false;
+    AppCommand->SetSettingsView(nullptr);
+    AppCommand->MarkRunning(false);
     AppCommand->Captures.Frames2Capture = 0;
     CameraDevice->SetStreamStatus(0);
     QDir::setCurrent(previousDir);
@@ -168,7 +168,7 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
   AppCommand->SaveFrame();
   AppCommand->CopyFrame();
   EXPECT_FALSE(AppCommand->Render.SavePending() || AppCommand->Render.CopyPending());  // stopped
-  AppCommand->Running = true;
+  AppCommand->MarkRunning(true);
   // Two saves in an empty folder: number 0 and 1, the grey picture expanded.
   for (int i = 0; i < 2; ++i) {
     AppCommand->SaveFrame();
@@ -206,7 +206,8 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
 // the zoom's drawn size.
 TEST_F(FramesTest, RenderedPictureGoesToTheMainViewAtTheZoom) {
   FakeMainView view;
-  IMainView* const previous = std::exchange(AppCommand->MainView, &view);
+  IMainView* const previous = AppCommand->MainView();
+  AppCommand->SetMainView(&view);
   std::vector<std::uint8_t> grey(64 * 32, 90);
   const std::uint8_t* const raw = grey.data();
   const struct {
@@ -229,7 +230,7 @@ TEST_F(FramesTest, RenderedPictureGoesToTheMainViewAtTheZoom) {
   }
   EXPECT_EQ(view.pictures, 3);
   AppCommand->SetZoomPercent(100);
-  AppCommand->MainView = previous;
+  AppCommand->SetMainView(previous);
 }
 
 TEST_F(FramesTest, CorrectionToolGetsTheFrameAndItsMatrixIsApplied) {
@@ -239,7 +240,7 @@ TEST_F(FramesTest, CorrectionToolGetsTheFrameAndItsMatrixIsApplied) {
         started.push_back(QStringList{program} + arguments);
       });
   AppCommand->CalibrateColors();
-  AppCommand->Running = true;
+  AppCommand->MarkRunning(true);
   AppCommand->SetDebayerMode(0);
   AppCommand->CalibrateColors();
   EXPECT_EQ(messages, (std::vector<Message>{{"Error", "Camera is stopped!"},
@@ -302,9 +303,8 @@ class AVICaptureTest : public FramesTest {
     region.SizeY = 120;
     CameraDevice->UpdateViewPort(region);
     CameraDevice->SetFrameRate(29.97);
-    AppCommand->OutMode = static_cast<std::int32_t>(code);
     CameraDevice->SetStreamStatus(code);
-    CameraDevice->SetDefaultLookupTable();
+    AppCommand->SetOutMode(OutModeIndex(code));
   }
   // The pictures the render pipeline makes of the next `count` frames.
   static std::string ExpectedFrames(int mode, int count) {

@@ -90,7 +90,7 @@ class ModalVideoTest : public ::testing::Test {
     QDir::setCurrent(folder_.path());
     // Frame files go to a folder that does not exist.
     capture_.path = folder_.path() + QStringLiteral("/missing/");
-    AppCommand->SettingsView = &capture_;
+    AppCommand->SetSettingsView(&capture_);
     about_.FormCreate();
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
@@ -99,14 +99,14 @@ class ModalVideoTest : public ::testing::Test {
     region.SizeX = 208;
     region.SizeY = 120;
     CameraDevice->UpdateViewPort(region);
-    AppCommand->OutMode = QDV_STREAM_COMPRESSED8;
+    AppCommand->SetOutMode(OutModeIndex(QDV_STREAM_COMPRESSED8));
     AppCommand->StartVideo();
     ASSERT_TRUE(RunUntil([] { return Frames() >= FramesUnderWindow; }));
   }
   void TearDown() override {
     AppCommand->StopVideo();
-    AppCommand->SettingsView = nullptr;
-    AppCommand->AboutView = nullptr;
+    AppCommand->SetSettingsView(nullptr);
+    AppCommand->SetAboutView(nullptr);
     QDir::setCurrent(previousFolder_);
   }
 

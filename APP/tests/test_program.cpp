@@ -43,7 +43,7 @@ TEST(Program, ClosingTheMainWindowWithVideoRunningEndsPromptly) {
   static char* argv[] = {name, nullptr};
   const int result = RunProgram(1, argv, [&] {
     QTimer::singleShot(1500, [&] {
-      wasRunning = AppCommand->Running;
+      wasRunning = AppCommand->Running();
       frameThreadPauses = FrameThread->PauseCount();
       closed = Clock::now();
       MainForm->close();

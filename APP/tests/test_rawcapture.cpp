@@ -160,7 +160,7 @@ class RAWCaptureTest : public CameraTestBase, public ::testing::Test {
           messages << caption + ": " + text;
         }) {
     settings.path = folder.path() + "/";
-    controller->SettingsView = &settings;
+    controller->SetSettingsView(&settings);
     controller->Captures.PoolBlockCount = 4;
     controller->Captures.PoolBlockSizeMB = 1;
     SetStream(QDV_STREAM_RAW8);

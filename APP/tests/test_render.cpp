@@ -69,9 +69,8 @@ class RenderTest : public ::testing::Test {
   void TearDown() override { CameraDevice->SetStreamStatus(0); }
 
   static void StartStream(std::uint32_t code) {
-    AppCommand->OutMode = static_cast<std::int32_t>(code);
     CameraDevice->SetStreamStatus(code);
-    CameraDevice->SetDefaultLookupTable();
+    AppCommand->SetOutMode(OutModeIndex(code));
   }
   // Grabs the next frame in a mode; the panel must show the library's picture.
   static void GrabAndCompare(std::uint32_t code, int mode, ColorCorrection* reference) {
@@ -220,13 +219,13 @@ TEST_F(RenderTest, StreamOffOrMissingFrameRendersNothingAndAnArmedTriggerStops) 
   AppCommand->SetFrameWaitTimeout(timeout);
   Sim->SetStalled(true);
   StartStream(1);
-  AppCommand->Running = true;
+  AppCommand->MarkRunning(true);
   EXPECT_FALSE(AppCommand->GrabFrame());  // no frame: live video goes on
-  EXPECT_TRUE(AppCommand->Running);
+  EXPECT_TRUE(AppCommand->Running());
   AppCommand->Trigger.SetTrigger(*CameraDevice, true, false, false, false, false, {});
   CameraDevice->SetTriggerControl(16 | 8 | 2);
   EXPECT_FALSE(AppCommand->GrabFrame());  // armed: the run ends
-  EXPECT_FALSE(AppCommand->Running || AppCommand->Trigger.TriggerShotArmed());
+  EXPECT_FALSE(AppCommand->Running() || AppCommand->Trigger.TriggerShotArmed());
   EXPECT_EQ(CameraDevice->GetTriggerControl(), 8u | 2u);
   EXPECT_EQ(CameraDevice->GetStreamStatus(), 0u);
   EXPECT_EQ(MainForm->Panel(PanelFPS), QStringLiteral("Stopped"));
@@ -235,7 +234,7 @@ TEST_F(RenderTest, StreamOffOrMissingFrameRendersNothingAndAnArmedTriggerStops) 
 }
 
 TEST_F(RenderTest, FrameThreadRendersLiveVideoUntilStopped) {
-  AppCommand->OutMode = 3;
+  AppCommand->SetOutMode(OutModeIndex(QDV_STREAM_COMPRESSED8));
   AppCommand->StartVideo();
   // processEvents returns at once when nothing is pending: wait on a clock.
   for (QDeadlineTimer limit(20000); !limit.hasExpired() && AppCommand->Render.FrameCount() < 3;)

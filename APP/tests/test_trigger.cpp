@@ -33,7 +33,7 @@ bool ServeUntil(const std::function<bool()>& done, int ms = 5000) {
 
 class TriggerTest : public CameraTestBase, public ::testing::Test {
  protected:
-  TriggerTest() { controller->SettingsView = &settings; }
+  TriggerTest() { controller->SetSettingsView(&settings); }
   ~TriggerTest() override {
     if (thread != nullptr) {
       thread->Terminate();
@@ -158,12 +158,12 @@ TEST_F(TriggerTest, TriggerFlagsArmingAndTheDisplaySwitch) {
   controller->SetTrigger(false, false, false, true, false);
   EXPECT_EQ(flags(), 2u);
   EXPECT_FALSE(controller->Trigger.TriggerShotArmed());
-  EXPECT_FALSE(controller->Running);
+  EXPECT_FALSE(controller->Running());
 
   controller->SetTrigger(true, true, true, false, true);
   EXPECT_EQ(flags(), 16u + 8 + 4 + 1);
   EXPECT_TRUE(controller->Trigger.TriggerShotArmed());
-  EXPECT_TRUE(controller->Running);  // external synchronisation starts live video
+  EXPECT_TRUE(controller->Running());  // external synchronisation starts live video
   controller->StopVideo();
 
   TTriggerThread paused(true);
@@ -260,10 +260,10 @@ TEST_F(WhiteBalanceTest, ScaledEntriesRoundHalvesToEven) {
 TEST_F(WhiteBalanceTest, RequestsCameraBalanceAndCorrectionChoice) {
   controller->WhiteBalance();
   EXPECT_FALSE(controller->Render.WhiteBalancePending());  // only while live video runs
-  controller->Running = true;
+  controller->StartVideo();
   controller->WhiteBalance();
   EXPECT_TRUE(controller->Render.WhiteBalancePending());
-  controller->Running = false;
+  controller->StopVideo();
 
   const struct {
     void (TAppCommand::*command)();

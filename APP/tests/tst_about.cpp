@@ -46,7 +46,7 @@ class TestAboutBox : public QObject {
     launched_.clear();
   }
 
-  void cleanup() { AppCommand->AboutView = nullptr; }
+  void cleanup() { AppCommand->SetAboutView(nullptr); }
 
   void anyKeyOrOkCloses() {
     for (int key : {int(Qt::Key_A), int(Qt::Key_Space), int(Qt::Key_Return), int(Qt::Key_F5)}) {
@@ -54,7 +54,7 @@ class TestAboutBox : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         QTest::keyClick(form_->windowHandle(), Qt::Key(key));
       });
-      QCOMPARE(AppCommand->AboutView, static_cast<IModalView*>(form_.get()));
+      QCOMPARE(AppCommand->AboutView(), static_cast<IModalView*>(form_.get()));
       AppCommand->ShowAbout();
       QVERIFY(!form_->isVisible());
     }

@@ -67,8 +67,8 @@ class TestHistogramWindows : public QObject {
   }
 
   void cleanup() {
-    AppCommand->HistogramRGBView = nullptr;
-    AppCommand->HistogramRAWView = nullptr;
+    AppCommand->SetHistogramRGBView(nullptr);
+    AppCommand->SetHistogramRAWView(nullptr);
   }
 
   void beforeTheFirstFrame() {

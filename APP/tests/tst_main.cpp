@@ -216,17 +216,17 @@ class TestMainWindow : public QObject {
 
     // Esc: nothing while stopped; ends a capture loop first, then live video.
     QTest::keyClick(MainForm, Qt::Key_Escape);
-    QVERIFY(!AppCommand->Running);
+    QVERIFY(!AppCommand->Running());
     MainForm->btRun->click();
-    QVERIFY(AppCommand->Running && MainForm->tmFPS->isActive());
+    QVERIFY(AppCommand->Running() && MainForm->tmFPS->isActive());
     QVERIFY(!MainForm->VideoScrollBox->widgetResizable());
     {
       const TOtherCapture other(AppCommand->Captures);
       QTest::keyClick(MainForm, Qt::Key_Escape);
-      QVERIFY(AppCommand->Running && !AppCommand->Captures.CaptureRunning());
+      QVERIFY(AppCommand->Running() && !AppCommand->Captures.CaptureRunning());
     }
     QTest::keyClick(MainForm, Qt::Key_Escape);
-    QVERIFY(!AppCommand->Running && !MainForm->tmFPS->isActive());
+    QVERIFY(!AppCommand->Running() && !MainForm->tmFPS->isActive());
     QVERIFY(MainForm->VideoScrollBox->widgetResizable());
     QCOMPARE(MainForm->Panel(PanelFPS), QStringLiteral("Stopped"));
     QCoreApplication::processEvents();

@@ -184,7 +184,7 @@ struct StartUpDialog {
   }
   ~StartUpDialog() {
     SettingsForm = shared;
-    AppCommand->SettingsView = shared;
+    AppCommand->SetSettingsView(shared);
     if (sharedSets) AppCommand->RegisterSets = std::move(sharedSets);
   }
   // The controller reads its register sets from path until the dialog goes.
@@ -282,7 +282,7 @@ class TestPresets : public QObject {
     QCOMPARE(Load(first.toUpper().replace("\r\n", "\n").replace("12 FRAMES", "12 frames")),
              TPresetLoad::Loaded);
     QCOMPARE(SettingsForm->rgDebayer->ItemIndex(), 5);
-    QCOMPARE(AppCommand->OutMode, 2);
+    QCOMPARE(AppCommand->OutMode(), 2);
     QCOMPARE(Saved(), first);
     ResetState();
     QCOMPARE(Load(first), TPresetLoad::Loaded);
@@ -906,7 +906,7 @@ class TestPresets : public QObject {
     SettingsForm = &form;
     form.FormCreate();
     SettingsForm = shared;
-    AppCommand->SettingsView = shared;
+    AppCommand->SetSettingsView(shared);
     QFile::remove(QStringLiteral("qdv47b5.pre"));
     QCOMPARE(form.edFrameRate->text(), QStringLiteral("50.0"));
     QVERIFY(!form.Updating);

@@ -87,7 +87,7 @@ class TestSettings : public QObject {
     camera_->ResetRequestCounts();
     TSettingsForm form;
     form.FormCreate();
-    AppCommand->SettingsView = SettingsForm;
+    AppCommand->SetSettingsView(SettingsForm);
     std::uint64_t requests = 0;
     for (DWORD code : AllRequests) requests += camera_->RequestCount(code);
     QCOMPARE(requests, std::uint64_t{0});
@@ -127,7 +127,7 @@ class TestSettings : public QObject {
              QStringList({"8 bit", "12 bit", "8 bits compress", "10 bits"}));
     SettingsForm->cbSDRAM->setChecked(true);
     Choose(SettingsForm->cbOutputMode, 3);
-    QCOMPARE(AppCommand->OutMode, 4);
+    QCOMPARE(AppCommand->OutMode(), 4);
     QVERIFY(!SettingsForm->cbSDRAM->isChecked());
     QCOMPARE(driver.Read(GetSDRAMStatus), DWORD{0});
     Choose(SettingsForm->cbOutputMode, 0);
@@ -454,12 +454,12 @@ class TestSettings : public QObject {
     QTest::mouseDClick(SettingsForm->gbInterPacketDelay, Qt::LeftButton);
     QCOMPARE(SettingsForm->edOutputDataBandwith->text(), QStringLiteral("90.540"));
 
-    AppCommand->ShutDown = true;
+    AppCommand->MarkShutDown(true);
     camera_->ResetRequestCounts();
     Activate();
     std::uint64_t requests = 0;
     for (DWORD code : AllRequests) requests += camera_->RequestCount(code);
-    AppCommand->ShutDown = false;
+    AppCommand->MarkShutDown(false);
     QCOMPARE(requests, std::uint64_t{0});
   }
 
@@ -473,7 +473,7 @@ class TestSettings : public QObject {
     TSettingsForm form;
     form.FormCreate();
     QFile::remove(QStringLiteral("qdv47b5.pre"));
-    AppCommand->SettingsView = SettingsForm;
+    AppCommand->SetSettingsView(SettingsForm);
     QCOMPARE(messages_, QStringList{"'' is not a valid floating point value\n"
                                     "Entry \"FrameRate\" of \"qdv47b5.pre\""});
     QVERIFY(form.StartUpPresetRefused);

@@ -72,7 +72,7 @@ class TestViewPortForm : public QObject {
     sim_ = &simcam::Install();
     CommandsUnitInit();
     if (CameraDevice == nullptr) CameraDevice = new TCamera();
-    AppCommand->SettingsView = &settings_;
+    AppCommand->SetSettingsView(&settings_);
   }
 
   void init() {

@@ -58,13 +58,13 @@ bool Record(const TSampleFile& s, const QDir& dir, CaptureSettingsView& settings
     quiet = false;
   });
   settings.path = dir.path() + QStringLiteral("/");
-  AppCommand->SettingsView = &settings;
+  AppCommand->SetSettingsView(&settings);
   AppCommand->Captures.Frames2Capture = s.frames;
   // Room for every frame: nothing is dropped.
   AppCommand->Captures.PoolBlockCount = 4;
   AppCommand->Captures.PoolBlockSizeMB = 16;
   AppCommand->SaveRAWVideo();
-  AppCommand->SettingsView = nullptr;
+  AppCommand->SetSettingsView(nullptr);
   const QString written =
       settings.path + QStringLiteral("VIDEO_%1.RAW").arg(AppCommand->Captures.RAWCounter);
   const QString target = dir.filePath(SampleName(s));
@@ -127,7 +127,7 @@ int main(int argc, char* argv[]) {
     CameraDevice->SetStreamStatus(0);
   }
   TThread::ShutDownAll();
-  AppCommand->MainView = nullptr;
+  AppCommand->SetMainView(nullptr);
   delete MainForm;
   return ok ? 0 : 1;
 }
