@@ -200,7 +200,8 @@ class TAppCommand : private ICaptureHost {
   IHistogramView* HistogramRAWView() const { return histogramRAWView_; }
 
   // --- State ---------------------------------------------------------------
-  // Live video runs: between StartVideo and StopVideo.
+  // Live video runs: from StartVideo until StopVideo or the end of a
+  // triggered run.
   bool Running() const { return running_; }
   // Set by Done: the register sets and the colour-correction object are
   // gone, and the forms read nothing more from the camera.
