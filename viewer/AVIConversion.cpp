@@ -14,9 +14,8 @@ namespace {
 // One conversion: the parts it makes and how far it got.
 class TAVIConversion {
  public:
-  TAVIConversion(TViewerSession& session, std::uint64_t partLimit) : s_(session) {
-    Writer.SizeLimit = partLimit;
-  }
+  TAVIConversion(TViewerSession& session, std::uint64_t partLimit)
+      : Writer(partLimit), s_(session) {}
   enum class TEnd { Done, Failed, Closed };
 
   bool Begin();

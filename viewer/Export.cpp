@@ -68,7 +68,7 @@ bool AVIWriter::Open(const QString& fileName, std::int32_t width, std::int32_t h
   format.rate = platform::AVIStreamRate(frameRate, Scale, platform::AVIRateRounding::HalvesUp);
   format.pixelsPerMeter = PixelsPerMeter;
   format.streamName = StreamName;
-  format.sizeLimit = SizeLimit;
+  format.sizeLimit = sizeLimit_;
   errno = 0;
   if (file_.Open(QFile::encodeName(fileName).toStdString(), format)) return true;
   ReportResult(errno);

@@ -39,7 +39,9 @@ class AVIWriter {
   static constexpr std::int32_t PixelsPerMeter = 10000;
   static constexpr const char* StreamName = "QDV-47B5";
 
-  AVIWriter() = default;
+  // sizeLimit: the largest size of a part, index and headers included
+  // (the conversion's tests lower it to split short files).
+  explicit AVIWriter(std::uint64_t sizeLimit = platform::AVIMaxFileBytes) : sizeLimit_(sizeLimit) {}
   ~AVIWriter();
   AVIWriter(const AVIWriter&) = delete;
   AVIWriter& operator=(const AVIWriter&) = delete;
@@ -66,10 +68,11 @@ class AVIWriter {
   // Whether one more frame keeps the part within SizeLimit.
   bool NextFrameFits() const { return file_.NextFrameFits(); }
 
-  // The largest size of a part, index and headers included (tests lower it).
-  std::uint64_t SizeLimit = platform::AVIMaxFileBytes;
+  // The largest size of a part, index and headers included.
+  std::uint64_t SizeLimit() const { return sizeLimit_; }
 
  private:
+  std::uint64_t sizeLimit_;
   platform::AVIFileWriter file_;
 };
 

@@ -293,7 +293,7 @@ void TAppForm::FileChanged(bool fileOpen) {
   VideoPanel->update();
   statusPanel_->clear();
   if (!fileOpen) setWindowTitle(QString::fromLatin1(DesignCaption));
-  if (FileInfoView != nullptr) FileInfoView->FileChanged();
+  if (fileInfoView_ != nullptr) fileInfoView_->FileChanged();
 }
 
 void TAppForm::UpdateWindow() { update(); }
@@ -326,12 +326,12 @@ void TAppForm::mNextFrameClick() { Session.NextFrame(); }
 void TAppForm::mGotoBeginClick() { Session.GotoBegin(); }
 
 void TAppForm::mFileInfoClick() {
-  if (FileInfoView != nullptr) FileInfoView->ShowNonModal();
+  if (fileInfoView_ != nullptr) fileInfoView_->ShowNonModal();
 }
 
 void TAppForm::mCopyFrameClick() { Session.CopyFrame(); }
 void TAppForm::mSaveFrameClick() { Session.SaveFrame(); }
-void TAppForm::mSaveAVIClick() { ConvertToAVI(Session, AVIPartLimit); }
+void TAppForm::mSaveAVIClick() { ConvertToAVI(Session, aviPartLimit_); }
 
 void TAppForm::mExitClick() {
   if (Session.Settings() != nullptr) Session.Settings()->CloseWindow();
@@ -372,7 +372,7 @@ void TAppForm::mDebayerPreviewClick() { Session.SetDebayerMode(DEBAYER_PREVIEW);
 void TAppForm::mHelpIndexClick() {}
 
 void TAppForm::mAboutClick() {
-  if (AboutView != nullptr) AboutView->ShowModal();
+  if (aboutView_ != nullptr) aboutView_->ShowModal();
 }
 
 void TAppForm::FormResize() { CenterVideoPanel(); }

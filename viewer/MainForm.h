@@ -50,17 +50,22 @@ class TAppForm : public QMainWindow, private IViewerView {
 
   // The viewer's state, which the commands drive.
   TViewerSession Session;
-  // The largest AVI part the conversion writes, index and headers included
-  // (tests lower it).
-  std::uint64_t AVIPartLimit = platform::AVIMaxFileBytes;
+  // The largest AVI part the conversion writes, index and headers included.
+  std::uint64_t AVIPartLimit() const { return aviPartLimit_; }
+  // Tests lower the limit to split short files into parts without writing
+  // gigabytes.
+  void SetAVIPartLimit(std::uint64_t bytes) { aviPartLimit_ = bytes; }
 
   // The status bar's one panel.
   QString StatusText() const;
   void CenterVideoPanel();
 
-  // The file-information and about windows, set when they are created.
-  IViewerWindow* FileInfoView = nullptr;
-  IViewerWindow* AboutView = nullptr;
+  // The file-information and about windows: each registers itself when it is
+  // created (null: none, which tests set before they destroy theirs).
+  IViewerWindow* FileInfoView() const { return fileInfoView_; }
+  IViewerWindow* AboutView() const { return aboutView_; }
+  void SetFileInfoView(IViewerWindow* view) { fileInfoView_ = view; }
+  void SetAboutView(IViewerWindow* view) { aboutView_ = view; }
 
   // --- Controls ------------------------------------------------------------
   QMenu* mFile = nullptr;
@@ -188,6 +193,9 @@ class TAppForm : public QMainWindow, private IViewerView {
   void FileChanged(bool fileOpen) override;
   void UpdateWindow() override;
 
+  std::uint64_t aviPartLimit_ = platform::AVIMaxFileBytes;
+  IViewerWindow* fileInfoView_ = nullptr;
+  IViewerWindow* aboutView_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   bool created_ = false;
 };

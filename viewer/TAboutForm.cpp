@@ -89,7 +89,7 @@ TAboutForm::TAboutForm(TAppForm* appForm, QWidget* parent)
   FitTextColumn();
   URL->installEventFilter(this);
   lbSystemInfo->installEventFilter(this);
-  if (appForm_ != nullptr) appForm_->AboutView = this;
+  if (appForm_ != nullptr) appForm_->SetAboutView(this);
 }
 
 void TAboutForm::FormActivate() {

@@ -21,7 +21,7 @@ TFileInfo::TFileInfo(TAppForm* appForm, QWidget* parent)
   layout->addWidget(Memo);
   resize(396, 213);
   SetDialogKeys(*this, EscapeKey::Closes);
-  if (appForm_ != nullptr) appForm_->FileInfoView = this;
+  if (appForm_ != nullptr) appForm_->SetFileInfoView(this);
 }
 
 void TFileInfo::FormActivate() {

@@ -47,10 +47,10 @@ TSettingsForm::TSettingsForm(TAppForm* appForm, QWidget* parent)
   setObjectName(QStringLiteral("SettingsForm"));
   setWindowTitle(QStringLiteral("Settings"));
   setModal(false);
-  ChooseFolder = [](QWidget* owner, const QString& start) {
+  chooseFolder_ = [](QWidget* owner, const QString& start) {
     return ChooseFolderOrNew(owner, QString(), start);
   };
-  ExploreFolder = [](const QString& folder) {
+  exploreFolder_ = [](const QString& folder) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
   auto* layout = new QGridLayout(this);
@@ -379,7 +379,7 @@ void TSettingsForm::btWhiteBalanceRAWClick() {
 
 void TSettingsForm::Btn_SetFramePathClick() {
   if (appForm_ == nullptr) return;
-  const QString chosen = ChooseFolder(this, appForm_->Session.WorkDir());
+  const QString chosen = chooseFolder_(this, appForm_->Session.WorkDir());
   if (chosen.isEmpty()) return;
   QDir().mkpath(chosen);  // a typed folder that does not exist yet is made
   appForm_->Session.SetWorkDir(chosen);
@@ -395,7 +395,7 @@ void TSettingsForm::Btn_GotoClick() {
     appForm_->Session.SetWorkDir(QCoreApplication::applicationDirPath());
     Edit_FramePath->setText(appForm_->Session.WorkDir());
   }
-  if (ExploreFolder) ExploreFolder(appForm_->Session.WorkDir());
+  if (exploreFolder_) exploreFolder_(appForm_->Session.WorkDir());
 }
 
 // Double-click on a value label puts its slider back to the neutral position.

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 #include "viewer/MainForm.h"
 
@@ -44,9 +45,11 @@ class TSettingsForm : public QDialog, public IViewerSettings {
   void ApplyRGBCurves();
 
   // The folder chooser (returns an empty text on Cancel) and the shell's
-  // "explore"; tests replace them.
-  std::function<QString(QWidget* parent, const QString& start)> ChooseFolder;
-  std::function<void(const QString& folder)> ExploreFolder;
+  // "explore": tests replace them, since both open windows of the desktop.
+  using TChooseFolder = std::function<QString(QWidget* parent, const QString& start)>;
+  using TExploreFolder = std::function<void(const QString& folder)>;
+  void SetChooseFolder(TChooseFolder choose) { chooseFolder_ = std::move(choose); }
+  void SetExploreFolder(TExploreFolder explore) { exploreFolder_ = std::move(explore); }
 
   bool ReentryGuard = false;
 
@@ -132,6 +135,8 @@ class TSettingsForm : public QDialog, public IViewerSettings {
   std::array<TValueLabel, 6> CorrectionLabels() const;
 
   TAppForm* appForm_;
+  TChooseFolder chooseFolder_;
+  TExploreFolder exploreFolder_;
 };
 
 extern TSettingsForm* SettingsForm;

@@ -191,7 +191,7 @@ TEST_F(AVITest, PartsSplitAtTheLimitAndEarlierFilesStay) {
   earlier.close();
   form->Session.SetDebayerMode(4);
   // Two frames fit a part: each takes its chunk and its index entry.
-  form->AVIPartLimit = 2 * (8 + 320 * 180 * 3 + 16) + 4096;
+  form->SetAVIPartLimit(2 * (8 + 320 * 180 * 3 + 16) + 4096);
   ASSERT_EQ(Convert(raw), Done(raw, Part(1, 0)));
   EXPECT_EQ(Probe(Part(1, 0)).section(QLatin1Char(','), -1), QStringLiteral("2"));
   EXPECT_EQ(Probe(Part(1, 1)).section(QLatin1Char(','), -1), QStringLiteral("1"));
@@ -297,7 +297,7 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
     form->Session.SetDebayerMode(c.mode);
     const bool noFolder = std::strcmp(c.message, "make") == 0;
     form->Session.SetWorkDir(noFolder ? Work(QStringLiteral("gone/")) : dir.path());
-    form->AVIPartLimit = c.partLimit;
+    form->SetAVIPartLimit(c.partLimit);
     const QString avi =
         noFolder ? Work(QStringLiteral("gone/VIDEO_0000-PART-0000.AVI")) : Part(number, 0);
     const QString text = Convert(raw);
@@ -321,7 +321,7 @@ TEST_F(AVITest, FailuresAreReportedAndNeverDone) {
   // Nothing but the RAW files and the parts counted (two of "later") was made.
   EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.AVI")}, QDir::Files).size(), number + 1);
   form->Session.SetWorkDir(dir.path());
-  form->AVIPartLimit = platform::AVIMaxFileBytes;
+  form->SetAVIPartLimit(platform::AVIMaxFileBytes);
 
   // A disk that fills up (the file size limit of the process): before the
   // header or the first frame, which makes no part at all; after one frame,
@@ -376,7 +376,7 @@ TEST_F(AVITest, AFullDiskInALaterPartCountsTheFramesOfEveryEarlierPart) {
                std::vector<TRecordSpec>(7, Record(std::vector<std::uint8_t>(64, 50))));
   form->Session.SetDebayerMode(4);
   // Parts of two 16 x 4 colour frames (242 + 2 x (8 + 192) + 8 + 2 x 16 bytes).
-  form->AVIPartLimit = 700;
+  form->SetAVIPartLimit(700);
   const struct {
     int part;      // the part being written when the disk is full
     rlim_t limit;  // its room: its header, and no frame or one

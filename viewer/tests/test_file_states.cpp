@@ -21,7 +21,7 @@ class FileStatesTest : public ViewerTest {
  protected:
   FileStatesTest() { form->Session.SetWorkDir(dir.path()); }
   ~FileStatesTest() override {
-    form->FileInfoView = nullptr;
+    form->SetFileInfoView(nullptr);
     form->Session.SetHistogramView(nullptr);
   }
   QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }

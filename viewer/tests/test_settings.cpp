@@ -60,7 +60,7 @@ TEST(CurveTables, TheCasesOfTheCurves) {
 class SettingsTest : public ViewerTest {
  protected:
   SettingsTest() : settings(std::make_unique<TSettingsForm>(form.get())) {
-    settings->ExploreFolder = [this](const QString& folder) { explored = folder; };
+    settings->SetExploreFolder([this](const QString& folder) { explored = folder; });
     settings->FormCreate();
   }
   ~SettingsTest() override {

@@ -28,8 +28,8 @@ class TextsFitTest : public ViewerTest {
   ~TextsFitTest() override {
     form->Session.SetSettings(nullptr);
     form->Session.SetHistogramView(nullptr);
-    form->AboutView = nullptr;
-    form->FileInfoView = nullptr;
+    form->SetAboutView(nullptr);
+    form->SetFileInfoView(nullptr);
   }
 
   static QStringList Walk(QWidget* window) {
