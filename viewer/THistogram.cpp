@@ -100,9 +100,9 @@ THistogram::THistogram(TAppForm* appForm, QWidget* parent)
   lbRGB->setObjectName(QStringLiteral("lbRGB"));
   lbRAW = new QLabel(QStringLiteral("Raw histogram:"), this);
   lbRAW->setObjectName(QStringLiteral("lbRAW"));
-  pbRGB = new TPaintBox(this);
+  pbRGB = new TPaintBox([this] { pbRGBPaint(); }, this);
   pbRGB->setObjectName(QStringLiteral("pbRGB"));
-  pbRAW = new TPaintBox(this);
+  pbRAW = new TPaintBox([this] { pbRAWPaint(); }, this);
   pbRAW->setObjectName(QStringLiteral("pbRAW"));
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -131,8 +131,6 @@ THistogram::THistogram(TAppForm* appForm, QWidget* parent)
   setFixedSize(DesignClientWidth, DesignClientHeight);
   PlaceBoxes();
 
-  pbRGB->OnPaint = [this] { pbRGBPaint(); };
-  pbRAW->OnPaint = [this] { pbRAWPaint(); };
   pbRGB->installEventFilter(this);
   pbRAW->installEventFilter(this);
   // Esc closes the window like its close box, which stops its updates.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "viewer/MainForm.h"
 
@@ -24,17 +25,20 @@ class QStatusBar;
 // Min is n and Max -1), "Max:" and "Delta:". Sums in 64 bits.
 QStringList HistogramStatisticsTexts(const std::uint32_t* bins, std::int32_t n);
 
-// A paint box: its paint event runs a handler.
+// A paint box: its paint event runs the handler it is made with.
 class TPaintBox : public QWidget {
   Q_OBJECT
  public:
-  explicit TPaintBox(QWidget* parent = nullptr) : QWidget(parent) {}
-  std::function<void()> OnPaint;
+  TPaintBox(std::function<void()> onPaint, QWidget* parent)
+      : QWidget(parent), onPaint_(std::move(onPaint)) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (OnPaint) OnPaint();
+    if (onPaint_) onPaint_();
   }
+
+ private:
+  std::function<void()> onPaint_;
 };
 
 class THistogram : public QDialog, public IViewerHistogram {
