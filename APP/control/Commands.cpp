@@ -104,7 +104,7 @@ void TAppCommand::Init() {
                               ? arguments.at(1)
                               : QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                     QStringLiteral("QDV47B5.INI");
-  RegisterSets = std::make_unique<TRegisterSets>(iniPath, *CameraDevice);
+  registerSets_ = std::make_unique<TRegisterSets>(iniPath, *CameraDevice);
 
   Render.NewCorrection();
   Captures.ResetCounters();
@@ -135,7 +135,7 @@ void TAppCommand::Done() {
   serialRefreshPending_ = false;
 
   Render.FreeCorrection();
-  RegisterSets.reset();
+  registerSets_.reset();
 }
 
 void TAppCommand::StartVideo() {
@@ -557,11 +557,16 @@ void TAppCommand::PollExternalInputs() {
 
 void TAppCommand::GetRegisterSets(QStringList& list) {
   list.clear();
-  if (RegisterSets != nullptr) list = RegisterSets->Names();
+  if (registerSets_ != nullptr) list = registerSets_->Names();
 }
 
 void TAppCommand::LoadRegisterSet(const QString& name) {
-  if (RegisterSets != nullptr) RegisterSets->Load(name);
+  if (registerSets_ != nullptr) registerSets_->Load(name);
+}
+
+std::unique_ptr<TRegisterSets> TAppCommand::UseRegisterSets(std::unique_ptr<TRegisterSets> sets) {
+  registerSets_.swap(sets);
+  return sets;
 }
 
 // ---------------------------------------------------------------------------

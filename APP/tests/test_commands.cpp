@@ -84,7 +84,7 @@ TEST(CommandsUnit, CreationDefaults) {
   EXPECT_EQ(c.Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(c.Render.ActiveCorrection(), nullptr);
   EXPECT_EQ(c.Captures.Frames2Capture() + c.Captures.AVICounter() + c.Captures.RAWCounter(), 0);
-  EXPECT_EQ(c.RegisterSets, nullptr);
+  EXPECT_EQ(c.RegisterSets(), nullptr);
   EXPECT_EQ(c.Captures.PoolBlockCount(), 32);
   EXPECT_EQ(c.Captures.PoolBlockSizeMB(), 16);
 }
@@ -115,8 +115,8 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
   ASSERT_EQ(controller->Render.DisplayTable(12).size(), 4096u);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(controller->Render.DisplayTable(10)[i], i / 4) << i;
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(controller->Render.DisplayTable(12)[i], i >> 4) << i;
-  ASSERT_NE(controller->RegisterSets, nullptr);
-  EXPECT_EQ(controller->RegisterSets->IniFile().FileName(),
+  ASSERT_NE(controller->RegisterSets(), nullptr);
+  EXPECT_EQ(controller->RegisterSets()->IniFile().FileName(),
             QCoreApplication::applicationDirPath() + "/QDV47B5.INI");
   EXPECT_NE(controller->Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
@@ -159,7 +159,7 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
                controller->SerialRefreshPending() || controller->Render.CorrectionToolPending());
   EXPECT_EQ(controller->Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
-  EXPECT_EQ(controller->RegisterSets, nullptr);
+  EXPECT_EQ(controller->RegisterSets(), nullptr);
 }
 
 TEST_F(InitTest, StreamingCameraStartsVideo) {

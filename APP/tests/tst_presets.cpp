@@ -185,12 +185,12 @@ struct StartUpDialog {
   ~StartUpDialog() {
     SettingsForm = shared;
     AppCommand->SetSettingsView(shared);
-    if (sharedSets) AppCommand->RegisterSets = std::move(sharedSets);
+    if (sharedSets) AppCommand->UseRegisterSets(std::move(sharedSets));
   }
   // The controller reads its register sets from path until the dialog goes.
   void UseIni(const QString& path) {
-    std::unique_ptr<TRegisterSets> previous = std::make_unique<TRegisterSets>(path, *CameraDevice);
-    AppCommand->RegisterSets.swap(previous);
+    std::unique_ptr<TRegisterSets> previous =
+        AppCommand->UseRegisterSets(std::make_unique<TRegisterSets>(path, *CameraDevice));
     if (!sharedSets) sharedSets = std::move(previous);
   }
 };
