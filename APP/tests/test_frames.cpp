@@ -475,6 +475,59 @@ TEST_F(AVICaptureTest, ALinkAtTheNextNameIsPassedOverByEveryNewFile) {
   AppCommand->Captures.SetPool(blocks, blockMB);
 }
 
+// Each writer numbers its files from a counter of its own: a number taken
+// by another file is passed over, the counter stays at the number last
+// written (the next file takes the one after), the other writers' counters
+// do not move, and after ResetCounters the search starts at 0 again.
+TEST_F(AVICaptureTest, EveryWriterContinuesItsOwnNumbersUntilTheCountersAreReset) {
+  StartStream();
+  const std::int32_t blocks = AppCommand->Captures.PoolBlockCount(),
+                     blockMB = AppCommand->Captures.PoolBlockSizeMB();
+  AppCommand->Captures.SetPool(2, 1);
+  AppCommand->Captures.SetFramesToCapture(2);
+  const std::vector<std::uint8_t> grey(64 * 32, 90);
+  const TCaptureSettings& captures = AppCommand->Captures;
+  const struct {
+    const char* prefix;
+    const char* extension;
+    std::int32_t (TCaptureSettings::*counter)() const;
+    std::function<void()> save;
+  } writers[] = {
+      {"VIDEO_", ".RAW", &TCaptureSettings::RAWCounter, [] { AppCommand->SaveRAWVideo(); }},
+      {"VIDEO_", ".AVI", &TCaptureSettings::AVICounter, [] { AppCommand->SaveVideo(); }},
+      {"FRAME_", ".BMP", &TCaptureSettings::FrameFileCounter,
+       [&] {
+         AppCommand->MarkRunning(true);
+         AppCommand->SaveFrame();
+         ASSERT_TRUE(AppCommand->RenderFrame(1, grey.data(), 64 * 32, 64, 32, 0));
+         AppCommand->MarkRunning(false);
+       }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.extension);
+    const auto name = [&](int number) {
+      return Path(QLatin1String(w.prefix) + QString::number(number) + QLatin1String(w.extension));
+    };
+    AppCommand->Captures.ResetCounters();
+    ASSERT_TRUE(QFile(name(0)).open(QIODevice::WriteOnly));
+    for (std::int32_t expected : {1, 2}) {
+      w.save();
+      EXPECT_EQ((captures.*w.counter)(), expected);
+      EXPECT_GT(QFileInfo(name(expected)).size(), 0);
+    }
+    EXPECT_EQ(captures.RAWCounter() + captures.AVICounter() + captures.FrameFileCounter(), 2);
+    EXPECT_EQ(QFileInfo(name(0)).size(), 0);  // the other file is left as it was
+    ASSERT_TRUE(QFile::remove(name(0)));
+    AppCommand->Captures.ResetCounters();
+    w.save();
+    EXPECT_EQ((captures.*w.counter)(), 0);
+    EXPECT_GT(QFileInfo(name(0)).size(), 0);
+    EXPECT_FALSE(QFile::exists(name(3)));
+  }
+  EXPECT_TRUE(messages.empty());
+  AppCommand->Captures.SetPool(blocks, blockMB);
+}
+
 // Where no free name can be had, every writer that numbers its files ends
 // with a message and writes nothing anywhere: a folder holding a NUL (the
 // system would cut the name there), a name too long, every number up to the

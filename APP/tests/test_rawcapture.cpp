@@ -240,9 +240,8 @@ class RAWCaptureTest : public CameraTestBase, public ::testing::Test {
 
 TEST_F(RAWCaptureTest, EveryStreamFormatIsStoredByteForByteAndFailedReadsUseUpTheLimit) {
   controller->Captures.SetFramesToCapture(100);
-  controller->Captures.SetPool(
-      16, controller->Captures
-              .PoolBlockSizeMB());  // room for every frame: no drop, however slow the disk
+  // Room for every frame: no drop, however slow the disk.
+  controller->Captures.SetPool(16, controller->Captures.PoolBlockSizeMB());
   int number = 0;
   for (DWORD code :
        {QDV_STREAM_RAW8, QDV_STREAM_PACKED12, QDV_STREAM_COMPRESSED8, QDV_STREAM_PACKED10}) {
