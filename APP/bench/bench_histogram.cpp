@@ -30,7 +30,7 @@ void BM_UpdateRAW(benchmark::State& state) {
   const auto samples8 = Noise<std::uint8_t>(Width * Height, 256);
   const auto samples16 = Noise<std::uint16_t>(Width * Height, 1u << bits);
   const void* data = bits == 8 ? static_cast<const void*>(samples8.data()) : samples16.data();
-  HistogramFormRAW->MonoView = static_cast<std::uint8_t>(state.range(1));
+  HistogramFormRAW->SetMonoView(static_cast<std::uint8_t>(state.range(1)));
   for (auto _ : state) HistogramFormRAW->UpdateRAW(data, Width, Height, bits);
 }
 
@@ -39,7 +39,7 @@ void BM_DrawRAW(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0));
   const auto samples = Noise<std::uint16_t>(Width * Height, 1u << bits);
   const auto samples8 = Noise<std::uint8_t>(Width * Height, 256);
-  HistogramFormRAW->MonoView = static_cast<std::uint8_t>(state.range(1));
+  HistogramFormRAW->SetMonoView(static_cast<std::uint8_t>(state.range(1)));
   HistogramFormRAW->UpdateRAW(
       bits == 8 ? static_cast<const void*>(samples8.data()) : samples.data(), Width, Height, bits);
   for (auto _ : state) benchmark::DoNotOptimize(HistogramFormRAW->DrawPicture());
@@ -48,14 +48,14 @@ void BM_DrawRAW(benchmark::State& state) {
 // args: grey view.
 void BM_UpdateRGB(benchmark::State& state) {
   const auto image = Noise<std::uint8_t>(3 * Width * Height, 256);
-  HistogramFormRGB->MonoView = static_cast<std::uint8_t>(state.range(0));
+  HistogramFormRGB->SetMonoView(static_cast<std::uint8_t>(state.range(0)));
   for (auto _ : state) HistogramFormRGB->UpdateRGB(image.data(), Width, Height, 24);
 }
 
 // args: grey view (the statistics are written on every paint).
 void BM_DrawRGB(benchmark::State& state) {
   const auto image = Noise<std::uint8_t>(3 * Width * Height, 256);
-  HistogramFormRGB->MonoView = static_cast<std::uint8_t>(state.range(0));
+  HistogramFormRGB->SetMonoView(static_cast<std::uint8_t>(state.range(0)));
   HistogramFormRGB->UpdateRGB(image.data(), Width, Height, 24);
   for (auto _ : state) benchmark::DoNotOptimize(HistogramFormRGB->DrawPicture());
 }

@@ -65,9 +65,11 @@ class TAVICapture {
   // made ends the capture before it starts.
   bool CreateFile() {
     mode_ = render_.DebayerMode();
-    if (!ChooseVideoFileName(capture_.host, QStringLiteral(".AVI"), capture_.settings.AVICounter,
-                             fileName_))
-      return false;
+    std::int32_t number = capture_.settings.AVICounter();
+    const bool chosen =
+        ChooseVideoFileName(capture_.host, QStringLiteral(".AVI"), number, fileName_);
+    capture_.settings.ContinueAVIFilesFrom(number);
+    if (!chosen) return false;
     double fps = 0.0;
     capture_.camera.GetFrameRate(fps);
     const std::uint32_t rate =

@@ -28,3 +28,14 @@ bool TCaptureSettings::StopCapture() {
   phase_ = TPhase::Stopping;
   return true;
 }
+
+void TCaptureSettings::ResetCounters() {
+  frameFileCounter_ = 0;
+  aviCounter_ = 0;
+  rawCounter_ = 0;
+}
+
+void TCaptureSettings::SetPool(std::int32_t blocks, std::int32_t sizeMB) {
+  poolBlockCount_ = blocks;
+  poolBlockSizeMB_ = sizeMB;
+}

@@ -54,7 +54,7 @@ bool ReadCaptureStream(const platform::UniqueHandle& device, ViewPortRecord& vie
 
 void RunCaptureLoop(const TCaptureContext& capture, const std::function<bool()>& pass) {
   capture.host.ShowCaptureRate(QStringLiteral("ESC - STOP"));
-  TFrameLimit limit(capture.settings.Frames2Capture);
+  TFrameLimit limit(capture.settings.Frames2Capture());
   while (capture.settings.CaptureRunning() && limit.NextPass()) {
     if (!pass()) break;
     QCoreApplication::processEvents();

@@ -108,8 +108,11 @@ class TRAWCapture {
   // The next free name in the capture folder; false, with the reason shown,
   // where none can be had.
   bool ChooseFileName() {
-    return ChooseVideoFileName(capture_.host, QStringLiteral(".RAW"), capture_.settings.RAWCounter,
-                               fileName_);
+    std::int32_t number = capture_.settings.RAWCounter();
+    const bool chosen =
+        ChooseVideoFileName(capture_.host, QStringLiteral(".RAW"), number, fileName_);
+    capture_.settings.ContinueRAWFilesFrom(number);
+    return chosen;
   }
 
   // The file with its whole header gets its name; a name taken meanwhile
@@ -128,8 +131,8 @@ class TRAWCapture {
 
   bool CreatePool() {
     const std::uint64_t blockBytes =
-        static_cast<std::uint64_t>(std::max(capture_.settings.PoolBlockSizeMB, 0)) * 1048576;
-    pool_ = std::make_unique<TFramePool>(file_.Fd(), capture_.settings.PoolBlockCount, blockBytes,
+        static_cast<std::uint64_t>(std::max(capture_.settings.PoolBlockSizeMB(), 0)) * 1048576;
+    pool_ = std::make_unique<TFramePool>(file_.Fd(), capture_.settings.PoolBlockCount(), blockBytes,
                                          WriteCaptureData);
     if (pool_->IsValid()) return true;
     pool_.reset();

@@ -70,7 +70,9 @@ void TAppCommand::ConnectRender() {
   };
   outlets.save = [this](int width, int height, const std::uint8_t* picture) {
     const std::int32_t format = settingsView_ != nullptr ? settingsView_->SaveImageMode() : 0;
-    SaveFrameFile(Captures.FrameFileCounter, format, picture, width, height);
+    std::int32_t number = Captures.FrameFileCounter();
+    SaveFrameFile(number, format, picture, width, height);
+    Captures.ContinueFrameFilesFrom(number);
   };
   outlets.correctionTool = [this](int width, int height, const std::uint8_t* picture) {
     RunCorrectionTool(picture, width, height);
@@ -102,12 +104,11 @@ void TAppCommand::Init() {
                               ? arguments.at(1)
                               : QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                     QStringLiteral("QDV47B5.INI");
-  RegisterSets = std::make_unique<TRegisterSets>(iniPath, *CameraDevice);
+  registerSets_ = std::make_unique<TRegisterSets>(iniPath, *CameraDevice);
 
   Render.NewCorrection();
-  Captures.AVICounter = 0;
-  Captures.RAWCounter = 0;
-  Captures.Frames2Capture = 0;
+  Captures.ResetCounters();
+  Captures.SetFramesToCapture(0);
 
   SetStatisticsInterval(0);
   ShowFPS(0.0);
@@ -134,7 +135,7 @@ void TAppCommand::Done() {
   serialRefreshPending_ = false;
 
   Render.FreeCorrection();
-  RegisterSets.reset();
+  registerSets_.reset();
 }
 
 void TAppCommand::StartVideo() {
@@ -328,8 +329,7 @@ void TAppCommand::SetFrequency(std::uint32_t code) { CameraDevice->SetFrequency(
 std::uint32_t TAppCommand::GetFrequency() { return CameraDevice->GetFrequency(); }
 
 void TAppCommand::SetBufferPool(std::int32_t blockCount, std::int32_t blockSizeMB) {
-  Captures.PoolBlockCount = blockCount;
-  Captures.PoolBlockSizeMB = blockSizeMB;
+  Captures.SetPool(blockCount, blockSizeMB);
 }
 
 void TAppCommand::SetSDRAM(bool on) { CameraDevice->SetSDRAMStatus(on ? 1 : 0); }
@@ -376,7 +376,7 @@ void TAppCommand::GetExposureInfo(std::uint32_t& minimum, std::uint32_t& maximum
 
 void TAppCommand::SetExposure(std::uint32_t exposure) { CameraDevice->SetExposure(exposure); }
 
-void TAppCommand::SetFrames2Capture(std::int32_t frames) { Captures.Frames2Capture = frames; }
+void TAppCommand::SetFrames2Capture(std::int32_t frames) { Captures.SetFramesToCapture(frames); }
 
 void TAppCommand::SetMedianFilter(std::int32_t selection) {
   CameraDevice->SetMedianFilterType(selection == 1 ? 1 : selection == 2 ? 2 : 0);
@@ -557,11 +557,16 @@ void TAppCommand::PollExternalInputs() {
 
 void TAppCommand::GetRegisterSets(QStringList& list) {
   list.clear();
-  if (RegisterSets != nullptr) list = RegisterSets->Names();
+  if (registerSets_ != nullptr) list = registerSets_->Names();
 }
 
 void TAppCommand::LoadRegisterSet(const QString& name) {
-  if (RegisterSets != nullptr) RegisterSets->Load(name);
+  if (registerSets_ != nullptr) registerSets_->Load(name);
+}
+
+std::unique_ptr<TRegisterSets> TAppCommand::UseRegisterSets(std::unique_ptr<TRegisterSets> sets) {
+  registerSets_.swap(sets);
+  return sets;
 }
 
 // ---------------------------------------------------------------------------

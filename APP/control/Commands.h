@@ -231,8 +231,12 @@ class TAppCommand : private ICaptureHost {
   TTriggerControl Trigger;
   // The processor times of the previous load sample, and their source.
   TProcessorLoad ProcessorLoad;
-  // The register sets of the INI file (its IniFile()), sent to the camera.
-  std::unique_ptr<TRegisterSets> RegisterSets;
+  // The register sets of the INI file (its IniFile()), sent to the camera;
+  // none before Init and after Done.
+  const TRegisterSets* RegisterSets() const { return registerSets_.get(); }
+  // The sets are read from another file from now on; returns the ones read
+  // before.
+  std::unique_ptr<TRegisterSets> UseRegisterSets(std::unique_ptr<TRegisterSets> sets);
   // The captures' frame limit, file counters and pool size, and which one
   // owns the camera.
   TCaptureSettings Captures;
@@ -250,6 +254,7 @@ class TAppCommand : private ICaptureHost {
   void RepaintCaptureStatus() override;
   QString CaptureFolder() const override;
 
+  std::unique_ptr<TRegisterSets> registerSets_;
   bool running_ = false;
   bool shutDown_ = false;
   std::int32_t lastFrameCount_ = 0;

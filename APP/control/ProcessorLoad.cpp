@@ -26,14 +26,14 @@ bool ReadSystemTimes(std::uint64_t& idle, std::uint64_t& kernel, std::uint64_t& 
 
 std::optional<long long> TProcessorLoad::Sample() {
   std::uint64_t idle = 0, kernel = 0, user = 0;
-  if (!SystemTimes || !SystemTimes(idle, kernel, user)) return std::nullopt;
-  const auto idleDelta = static_cast<std::int64_t>(idle - IdleTime);
-  const auto kernelDelta = static_cast<std::int64_t>(kernel - KernelTime);
-  const auto userDelta = static_cast<std::int64_t>(user - UserTime);
+  if (!systemTimes_ || !systemTimes_(idle, kernel, user)) return std::nullopt;
+  const auto idleDelta = static_cast<std::int64_t>(idle - idleTime_);
+  const auto kernelDelta = static_cast<std::int64_t>(kernel - kernelTime_);
+  const auto userDelta = static_cast<std::int64_t>(user - userTime_);
   const std::int64_t total = kernelDelta + userDelta;
-  IdleTime = idle;
-  KernelTime = kernel;
-  UserTime = user;
+  idleTime_ = idle;
+  kernelTime_ = kernel;
+  userTime_ = user;
   // With no time elapsed between two samples there is no load to show.
   if (total <= 0) return std::nullopt;
   const auto percent = static_cast<long long>(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Reads the system's idle, kernel (idle included) and user times in 100 ns
 // units; false when they cannot be read.
@@ -21,11 +22,19 @@ class TProcessorLoad {
   std::optional<long long> Sample();
 
   // The times at the previous sample, in 100 ns units.
-  std::uint64_t IdleTime = 0;
-  std::uint64_t KernelTime = 0;
-  std::uint64_t UserTime = 0;
-  // Source of the times (replaced by tests).
-  SystemTimesReader SystemTimes = ReadSystemTimes;
+  std::uint64_t IdleTime() const { return idleTime_; }
+  std::uint64_t KernelTime() const { return kernelTime_; }
+  std::uint64_t UserTime() const { return userTime_; }
+
+  // Where the samples read the times from: the system's by default, a
+  // scripted source under test.
+  void SetTimeSource(SystemTimesReader systemTimes) { systemTimes_ = std::move(systemTimes); }
+
+ private:
+  std::uint64_t idleTime_ = 0;
+  std::uint64_t kernelTime_ = 0;
+  std::uint64_t userTime_ = 0;
+  SystemTimesReader systemTimes_ = ReadSystemTimes;
 };
 
 #endif

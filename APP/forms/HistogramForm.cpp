@@ -120,7 +120,7 @@ void THistogramForm::PlaceBesideOtherWindow() {
 
 void THistogramForm::HideWindow() { hide(); }
 
-void THistogramForm::FormClick() { MonoView = MonoView != 0 ? 0 : 1; }
+void THistogramForm::FormClick() { SetMonoView(MonoView() != 0 ? 0 : 1); }
 
 void THistogramForm::FormClose() { (AppCommand->*show_)(false); }
 

@@ -70,7 +70,10 @@ class THistogramForm : public QDialog, public IHistogramView {
 
   QString Panel(int index) const;
 
-  std::uint8_t MonoView = 0;
+  // The grey view (1) or the colour one (0).
+  std::uint8_t MonoView() const { return monoView_; }
+  void SetMonoView(std::uint8_t mono) { monoView_ = mono; }
+
   bool Painting = false;
 
   THistogramPaintBox* PaintBox = nullptr;
@@ -105,6 +108,7 @@ class THistogramForm : public QDialog, public IHistogramView {
 
   void (TAppCommand::*show_)(bool);
   std::array<QLabel*, PanelCount> panels_{};
+  std::uint8_t monoView_ = 0;
 };
 
 #endif

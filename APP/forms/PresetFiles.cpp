@@ -76,8 +76,8 @@ std::int32_t WindowStateValue(const TMainForm* form) {
 // number is kept as it is; the load leaves the limit alone for it.
 QString FrameLimitText(const QString& field) {
   std::int32_t pending = 0;
-  if (!ParseInt32(field, pending) || pending == AppCommand->Captures.Frames2Capture) return field;
-  return FormatText("%d", AppCommand->Captures.Frames2Capture);
+  if (!ParseInt32(field, pending) || pending == AppCommand->Captures.Frames2Capture()) return field;
+  return FormatText("%d", AppCommand->Captures.Frames2Capture());
 }
 
 // What the settings dialog's controls hold, with the entries that mirror a

@@ -58,7 +58,7 @@ const DepthBuilders* BuildersFor(std::int32_t bits) {
 THistogramFormRAW::THistogramFormRAW(QWidget* parent) : THistogramForm(RAWDesign, parent) {}
 
 void THistogramFormRAW::FormCreate() {
-  MonoView = 0;
+  SetMonoView(0);
   // Every count 1: before the first frame all three bars have full height.
   std::fill(std::begin(BinsR), std::end(BinsR), 1u);
   std::fill(std::begin(BinsG), std::end(BinsG), 1u);
@@ -83,7 +83,7 @@ void THistogramFormRAW::UpdateRAW(const void* data, int width, int height, int b
   // then folded to the 1024 drawn bins.
   if (Bits == 12) {
     FoldHistogramBins(BinsR);
-    if (MonoView == 0) {
+    if (MonoView() == 0) {
       FoldHistogramBins(BinsG);
       FoldHistogramBins(BinsB);
     }
@@ -96,7 +96,7 @@ void THistogramFormRAW::UpdateRAW(const void* data, int width, int height, int b
 bool THistogramFormRAW::Count(const void* data, int width, int height) {
   const DepthBuilders* builders = BuildersFor(Bits);
   if (builders == nullptr) return false;
-  if (MonoView != 0) {
+  if (MonoView() != 0) {
     builders->mono(data, SampleCount(width, height, 1), BinsR);
     ShowMonoStatistics();
   } else {
@@ -120,7 +120,7 @@ std::int32_t THistogramFormRAW::DrawnBins() const {
   return BinCount == Bins12Bit ? FoldedBins12Bit : BinCount;
 }
 
-QImage THistogramFormRAW::DrawPicture() { return MonoView != 0 ? DrawMono() : DrawColor(); }
+QImage THistogramFormRAW::DrawPicture() { return MonoView() != 0 ? DrawMono() : DrawColor(); }
 
 QImage THistogramFormRAW::DrawMono() {
   return DrawHistogramMono(PaintBox->size(), BinsR, DrawnBins());

@@ -20,7 +20,7 @@ const THistogramForm::Design RGBDesign = {"HistogramFormRGB",
 THistogramFormRGB::THistogramFormRGB(QWidget* parent) : THistogramForm(RGBDesign, parent) {}
 
 void THistogramFormRGB::FormCreate() {
-  MonoView = 0;
+  SetMonoView(0);
   GreyDrawing = 1;
   // Every count starts with the same value (every byte 1), so a paint
   // before the first frame shows a flat histogram over the whole range.
@@ -35,7 +35,7 @@ void THistogramFormRGB::UpdateRGB(const void* data, int width, int height, int b
   if (bits == 8) {
     Histogram8Bit(bytes, SampleCount(width, height, 1), BinsR);
     GreyDrawing = 1;
-  } else if (MonoView != 0) {
+  } else if (MonoView() != 0) {
     // Every byte of the picture, all three channels, as one grey value.
     Histogram8Bit(bytes, SampleCount(width, height, 3), BinsR);
     GreyDrawing = 1;

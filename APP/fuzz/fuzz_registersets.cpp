@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   AppCommand = new TAppCommand();
   AppCommand->SetMainView(new FakeMainView);
   CameraDevice = new TCamera();
-  AppCommand->RegisterSets = std::make_unique<TRegisterSets>(
-      QStringLiteral("/proc/self/fd/%1").arg(InputFile()), *CameraDevice);
+  AppCommand->UseRegisterSets(std::make_unique<TRegisterSets>(
+      QStringLiteral("/proc/self/fd/%1").arg(InputFile()), *CameraDevice));
   return 0;
 }
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QStringList sections;
   AppCommand->GetRegisterSets(sections);
   for (qsizetype i = 0; i < sections.size() && i < 8; ++i) {
-    if (!AppCommand->RegisterSets->IniFile().SectionExists(sections[i]))
+    if (!AppCommand->RegisterSets()->IniFile().SectionExists(sections[i]))
       std::abort();  // a listed section exists
     AppCommand->LoadRegisterSet(sections[i]);
   }

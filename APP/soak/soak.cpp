@@ -105,7 +105,7 @@ struct Soak {
       loopEnd = static_cast<long long>(simcam::Install().FrameNumber());
       AppCommand->StopVideo();  // ends only the capture
     });
-    AppCommand->Captures.Frames2Capture = 0;
+    AppCommand->Captures.SetFramesToCapture(0);
     AppCommand->SaveRAWVideo();
     CountCapture(loopEnd - loopStart);
     QTimer::singleShot(0, [this] { Capture(); });

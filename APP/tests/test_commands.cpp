@@ -78,14 +78,15 @@ TEST(CommandsUnit, CreationDefaults) {
                c.Render.WhiteBalancePending() || c.Trigger.TriggerMode() ||
                c.Trigger.TriggerShotArmed() || c.Render.CorrectionToolPending());
   EXPECT_TRUE(c.SerialRefreshPending());
-  EXPECT_EQ(c.Captures.FrameFileCounter, 0);
-  EXPECT_EQ(c.ProcessorLoad.IdleTime + c.ProcessorLoad.KernelTime + c.ProcessorLoad.UserTime, 0u);
+  EXPECT_EQ(c.Captures.FrameFileCounter(), 0);
+  EXPECT_EQ(c.ProcessorLoad.IdleTime() + c.ProcessorLoad.KernelTime() + c.ProcessorLoad.UserTime(),
+            0u);
   EXPECT_EQ(c.Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(c.Render.ActiveCorrection(), nullptr);
-  EXPECT_EQ(c.Captures.Frames2Capture + c.Captures.AVICounter + c.Captures.RAWCounter, 0);
-  EXPECT_EQ(c.RegisterSets, nullptr);
-  EXPECT_EQ(c.Captures.PoolBlockCount, 32);
-  EXPECT_EQ(c.Captures.PoolBlockSizeMB, 16);
+  EXPECT_EQ(c.Captures.Frames2Capture() + c.Captures.AVICounter() + c.Captures.RAWCounter(), 0);
+  EXPECT_EQ(c.RegisterSets(), nullptr);
+  EXPECT_EQ(c.Captures.PoolBlockCount(), 32);
+  EXPECT_EQ(c.Captures.PoolBlockSizeMB(), 16);
 }
 
 // Init, then Done, with the stream off and with it already running.
@@ -114,8 +115,8 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
   ASSERT_EQ(controller->Render.DisplayTable(12).size(), 4096u);
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(controller->Render.DisplayTable(10)[i], i / 4) << i;
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(controller->Render.DisplayTable(12)[i], i >> 4) << i;
-  ASSERT_NE(controller->RegisterSets, nullptr);
-  EXPECT_EQ(controller->RegisterSets->IniFile().FileName(),
+  ASSERT_NE(controller->RegisterSets(), nullptr);
+  EXPECT_EQ(controller->RegisterSets()->IniFile().FileName(),
             QCoreApplication::applicationDirPath() + "/QDV47B5.INI");
   EXPECT_NE(controller->Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
@@ -158,7 +159,7 @@ TEST_F(InitTest, StoppedCameraLeavesVideoStopped) {
                controller->SerialRefreshPending() || controller->Render.CorrectionToolPending());
   EXPECT_EQ(controller->Render.ColorCorrectionObject(), nullptr);
   EXPECT_EQ(controller->Render.ActiveCorrection(), nullptr);
-  EXPECT_EQ(controller->RegisterSets, nullptr);
+  EXPECT_EQ(controller->RegisterSets(), nullptr);
 }
 
 TEST_F(InitTest, StreamingCameraStartsVideo) {
@@ -329,13 +330,13 @@ TEST_F(CommandsTest, FrameRateText) {
 TEST_F(CommandsTest, ProcessorLoad) {
   std::uint64_t idle = 0, kernel = 0, user = 0;
   bool available = true;
-  controller->ProcessorLoad.SystemTimes = [&](std::uint64_t& i, std::uint64_t& k,
-                                              std::uint64_t& u) {
-    i = idle;
-    k = kernel;
-    u = user;
-    return available;
-  };
+  controller->ProcessorLoad.SetTimeSource(
+      [&](std::uint64_t& i, std::uint64_t& k, std::uint64_t& u) {
+        i = idle;
+        k = kernel;
+        u = user;
+        return available;
+      });
   auto sample = [&](std::uint64_t i, std::uint64_t k, std::uint64_t u) {
     idle = i;
     kernel = k;
@@ -345,9 +346,9 @@ TEST_F(CommandsTest, ProcessorLoad) {
   };
   // The first sample measures from zero times.
   EXPECT_EQ(sample(600, 800, 200), "CPU load: 40%");
-  EXPECT_EQ(controller->ProcessorLoad.IdleTime, 600u);
-  EXPECT_EQ(controller->ProcessorLoad.KernelTime, 800u);
-  EXPECT_EQ(controller->ProcessorLoad.UserTime, 200u);
+  EXPECT_EQ(controller->ProcessorLoad.IdleTime(), 600u);
+  EXPECT_EQ(controller->ProcessorLoad.KernelTime(), 800u);
+  EXPECT_EQ(controller->ProcessorLoad.UserTime(), 200u);
   // Halves go to the even neighbour: 62.5 -> 62, 87.5 -> 88.
   EXPECT_EQ(sample(603, 806, 202), "CPU load: 62%");
   EXPECT_EQ(sample(604, 812, 204), "CPU load: 88%");
@@ -358,7 +359,7 @@ TEST_F(CommandsTest, ProcessorLoad) {
   EXPECT_EQ(sample(700, 822, 214), "CPU load: ?");
   available = false;
   EXPECT_EQ(sample(800, 900, 300), "CPU load: ?");
-  EXPECT_EQ(controller->ProcessorLoad.IdleTime, 700u);
+  EXPECT_EQ(controller->ProcessorLoad.IdleTime(), 700u);
 
   // The system's own times.
   std::uint64_t i1, k1, u1, i2, k2, u2;
@@ -564,10 +565,10 @@ TEST_F(CommandsTest, ForwardedSettings) {
   EXPECT_GT(exposureMs, 0.0);
 
   controller->SetBufferPool(4, 8);
-  EXPECT_EQ(controller->Captures.PoolBlockCount, 4);
-  EXPECT_EQ(controller->Captures.PoolBlockSizeMB, 8);
+  EXPECT_EQ(controller->Captures.PoolBlockCount(), 4);
+  EXPECT_EQ(controller->Captures.PoolBlockSizeMB(), 8);
   controller->SetFrames2Capture(100);
-  EXPECT_EQ(controller->Captures.Frames2Capture, 100);
+  EXPECT_EQ(controller->Captures.Frames2Capture(), 100);
   EXPECT_EQ(Status(), "Status: OK");
 }
 

@@ -65,9 +65,8 @@ class FaultTest : public ::testing::Test {
     ASSERT_TRUE(folder.isValid());
     settings.path = folder.path() + "/";
     AppCommand->SetSettingsView(&settings);
-    AppCommand->Captures.PoolBlockCount = 4;
-    AppCommand->Captures.PoolBlockSizeMB = 1;
-    AppCommand->Captures.RAWCounter = AppCommand->Captures.AVICounter = 0;
+    AppCommand->Captures.SetPool(4, 1);
+    AppCommand->Captures.ResetCounters();
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
     // Live video is stopped here: the mode is only kept for the next start.
@@ -77,7 +76,7 @@ class FaultTest : public ::testing::Test {
   void TearDown() override {
     AppCommand->StopVideo();
     AppCommand->SetSettingsView(nullptr);
-    AppCommand->Captures.Frames2Capture = 0;
+    AppCommand->Captures.SetFramesToCapture(0);
     Sim->PowerOn();
   }
   // A small region; frames wait at most 200 ms.
@@ -178,7 +177,7 @@ TEST_F(FaultTest, ACameraVanishingDuringACaptureLeavesTheFramesSoFar) {
       vanish.stop();
     });
     vanish.start(0);
-    AppCommand->Captures.Frames2Capture = 40;
+    AppCommand->Captures.SetFramesToCapture(40);
     Run(kind);
     EXPECT_FALSE(AppCommand->Captures.CaptureRunning());
     EXPECT_EQ(Frames(kind), 10);
@@ -202,7 +201,7 @@ TEST_F(FaultTest, DISABLED_ChildCapturesAVIUntilKilled) {
   // limit before the header is first brought up to date.
   Sim->SetTiming(simcam::Timing::RealTime);
   AppCommand->StartVideo();
-  AppCommand->Captures.Frames2Capture = 0;
+  AppCommand->Captures.SetFramesToCapture(0);
   AppCommand->SaveVideo();
 }
 
@@ -255,13 +254,12 @@ TEST_F(FaultTest, DISABLED_ChildCaptures) {
     KillAtStep(
         static_cast<platform::AVIWriterStep>(qEnvironmentVariableIntValue("QDV_FAULT_KILL_STEP")));
   if (qEnvironmentVariableIsSet("QDV_FAULT_BLOCKS")) {
-    AppCommand->Captures.PoolBlockCount = qEnvironmentVariableIntValue("QDV_FAULT_BLOCKS");
-    AppCommand->Captures.PoolBlockSizeMB = 16;
+    AppCommand->Captures.SetPool(qEnvironmentVariableIntValue("QDV_FAULT_BLOCKS"), 16);
   }
   AppCommand->StartVideo();
-  AppCommand->Captures.Frames2Capture = qEnvironmentVariableIsSet("QDV_FAULT_FRAMES")
-                                            ? qEnvironmentVariableIntValue("QDV_FAULT_FRAMES")
-                                            : 1000;
+  AppCommand->Captures.SetFramesToCapture(qEnvironmentVariableIsSet("QDV_FAULT_FRAMES")
+                                              ? qEnvironmentVariableIntValue("QDV_FAULT_FRAMES")
+                                              : 1000);
   Run(kind == "RAW" ? Capture::RAW : Capture::AVI);
   QFile file(settings.path + "messages.txt");
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -98,12 +98,12 @@ class FramesTest : public ::testing::Test {
     Sim->PowerOn();
     Sim->SetTiming(simcam::Timing::Deterministic);
     AppCommand->Render.SetImageCorrection(0);
-    AppCommand->Captures.FrameFileCounter = AppCommand->Captures.AVICounter = 0;
+    AppCommand->Captures.ResetCounters();
   }
   void TearDown() override {
     AppCommand->SetSettingsView(nullptr);
     AppCommand->MarkRunning(false);
-    AppCommand->Captures.Frames2Capture = 0;
+    AppCommand->Captures.SetFramesToCapture(0);
     CameraDevice->SetStreamStatus(0);
     QDir::setCurrent(previousDir);
   }
@@ -183,7 +183,7 @@ TEST_F(FramesTest, RequestsAreServedByTheNextRenderedFrame) {
         << i;
   }
   EXPECT_TRUE(QFile::exists(Path("FRAME_0.BMP")));
-  EXPECT_EQ(AppCommand->Captures.FrameFileCounter, 1);
+  EXPECT_EQ(AppCommand->Captures.FrameFileCounter(), 1);
 
   // The clipboard receives the colour picture as drawn.
   AppCommand->CopyFrame();
@@ -350,7 +350,7 @@ TEST_F(AVICaptureTest, CapturesRunOnTheContextTheyAreHanded) {
   RecordingHost host;
   host.folder = Path("own_");
   TCaptureSettings captures;
-  captures.Frames2Capture = 2;
+  captures.SetFramesToCapture(2);
   TLiveRender render;
   TCamera camera;
   const TCaptureContext context{host, captures, render, camera};
@@ -418,7 +418,7 @@ TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
         Case{7, 3, "rawvideo,104,60,2997/100,3\n"}}) {
     SCOPED_TRACE(c.mode);
     AppCommand->SetDebayerMode(c.mode);
-    AppCommand->Captures.Frames2Capture = c.frames;
+    AppCommand->Captures.SetFramesToCapture(c.frames);
     const std::string expected = ExpectedFrames(c.mode, c.frames);
     // A mode chosen during the capture does not change its frames.
     QTimer::singleShot(0, [] { AppCommand->SetDebayerMode(2); });
@@ -443,12 +443,11 @@ TEST_F(AVICaptureTest, ALinkAtTheNextNameIsPassedOverByEveryNewFile) {
   StartStream();
   QTemporaryDir outside;
   const auto picture = Gradient(16, 8);
-  const std::int32_t blocks = AppCommand->Captures.PoolBlockCount,
-                     blockMB = AppCommand->Captures.PoolBlockSizeMB;
-  AppCommand->Captures.PoolBlockCount = 2;
-  AppCommand->Captures.PoolBlockSizeMB = 1;
-  AppCommand->Captures.RAWCounter = 0;
-  AppCommand->Captures.Frames2Capture = 2;
+  const std::int32_t blocks = AppCommand->Captures.PoolBlockCount(),
+                     blockMB = AppCommand->Captures.PoolBlockSizeMB();
+  AppCommand->Captures.SetPool(2, 1);
+  AppCommand->Captures.ContinueRAWFilesFrom(0);
+  AppCommand->Captures.SetFramesToCapture(2);
   std::int32_t bmpCounter = 0, jpegCounter = 0;
   const struct {
     const char* linked;
@@ -473,8 +472,60 @@ TEST_F(AVICaptureTest, ALinkAtTheNextNameIsPassedOverByEveryNewFile) {
   // Nothing was created through a link.
   EXPECT_TRUE(QDir(outside.path()).isEmpty());
   EXPECT_TRUE(messages.empty());
-  AppCommand->Captures.PoolBlockCount = blocks;
-  AppCommand->Captures.PoolBlockSizeMB = blockMB;
+  AppCommand->Captures.SetPool(blocks, blockMB);
+}
+
+// Each writer numbers its files from a counter of its own: a number taken
+// by another file is passed over, the counter stays at the number last
+// written (the next file takes the one after), the other writers' counters
+// do not move, and after ResetCounters the search starts at 0 again.
+TEST_F(AVICaptureTest, EveryWriterContinuesItsOwnNumbersUntilTheCountersAreReset) {
+  StartStream();
+  const std::int32_t blocks = AppCommand->Captures.PoolBlockCount(),
+                     blockMB = AppCommand->Captures.PoolBlockSizeMB();
+  AppCommand->Captures.SetPool(2, 1);
+  AppCommand->Captures.SetFramesToCapture(2);
+  const std::vector<std::uint8_t> grey(64 * 32, 90);
+  const TCaptureSettings& captures = AppCommand->Captures;
+  const struct {
+    const char* prefix;
+    const char* extension;
+    std::int32_t (TCaptureSettings::*counter)() const;
+    std::function<void()> save;
+  } writers[] = {
+      {"VIDEO_", ".RAW", &TCaptureSettings::RAWCounter, [] { AppCommand->SaveRAWVideo(); }},
+      {"VIDEO_", ".AVI", &TCaptureSettings::AVICounter, [] { AppCommand->SaveVideo(); }},
+      {"FRAME_", ".BMP", &TCaptureSettings::FrameFileCounter,
+       [&] {
+         AppCommand->MarkRunning(true);
+         AppCommand->SaveFrame();
+         ASSERT_TRUE(AppCommand->RenderFrame(1, grey.data(), 64 * 32, 64, 32, 0));
+         AppCommand->MarkRunning(false);
+       }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.extension);
+    const auto name = [&](int number) {
+      return Path(QLatin1String(w.prefix) + QString::number(number) + QLatin1String(w.extension));
+    };
+    AppCommand->Captures.ResetCounters();
+    ASSERT_TRUE(QFile(name(0)).open(QIODevice::WriteOnly));
+    for (std::int32_t expected : {1, 2}) {
+      w.save();
+      EXPECT_EQ((captures.*w.counter)(), expected);
+      EXPECT_GT(QFileInfo(name(expected)).size(), 0);
+    }
+    EXPECT_EQ(captures.RAWCounter() + captures.AVICounter() + captures.FrameFileCounter(), 2);
+    EXPECT_EQ(QFileInfo(name(0)).size(), 0);  // the other file is left as it was
+    ASSERT_TRUE(QFile::remove(name(0)));
+    AppCommand->Captures.ResetCounters();
+    w.save();
+    EXPECT_EQ((captures.*w.counter)(), 0);
+    EXPECT_GT(QFileInfo(name(0)).size(), 0);
+    EXPECT_FALSE(QFile::exists(name(3)));
+  }
+  EXPECT_TRUE(messages.empty());
+  AppCommand->Captures.SetPool(blocks, blockMB);
 }
 
 // Where no free name can be had, every writer that numbers its files ends
@@ -484,20 +535,22 @@ TEST_F(AVICaptureTest, ALinkAtTheNextNameIsPassedOverByEveryNewFile) {
 TEST_F(AVICaptureTest, ANameThatCannotBeMadeEndsEveryWriterWithAMessage) {
   StartStream();
   const auto picture = Gradient(16, 8);
-  AppCommand->Captures.Frames2Capture = 2;
+  AppCommand->Captures.SetFramesToCapture(2);
   constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
   std::int32_t bmpCounter = 0, jpegCounter = 0;
   const struct {
     const char* prefix;
     const char* extension;
-    std::int32_t& counter;
+    std::function<void(std::int32_t)> startAt;
     std::function<void()> save;
   } writers[] = {
-      {"VIDEO_", ".RAW", AppCommand->Captures.RAWCounter, [] { AppCommand->SaveRAWVideo(); }},
-      {"VIDEO_", ".AVI", AppCommand->Captures.AVICounter, [] { AppCommand->SaveVideo(); }},
-      {"FRAME_", ".BMP", bmpCounter,
+      {"VIDEO_", ".RAW", [](std::int32_t n) { AppCommand->Captures.ContinueRAWFilesFrom(n); },
+       [] { AppCommand->SaveRAWVideo(); }},
+      {"VIDEO_", ".AVI", [](std::int32_t n) { AppCommand->Captures.ContinueAVIFilesFrom(n); },
+       [] { AppCommand->SaveVideo(); }},
+      {"FRAME_", ".BMP", [&](std::int32_t n) { bmpCounter = n; },
        [&] { AppCommand->SaveFrameFile(bmpCounter, 0, picture.data(), 16, 8); }},
-      {"FRAME_", ".jpg", jpegCounter,
+      {"FRAME_", ".jpg", [&](std::int32_t n) { jpegCounter = n; },
        [&] { AppCommand->SaveFrameFile(jpegCounter, 1, picture.data(), 16, 8); }},
   };
   const QString folder = dir.path() + QLatin1Char('/');
@@ -527,7 +580,7 @@ TEST_F(AVICaptureTest, ANameThatCannotBeMadeEndsEveryWriterWithAMessage) {
       const QStringList before =
           QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
       settings.path = c.folder;
-      w.counter = c.counter;
+      w.startAt(c.counter);
       messages.clear();
       w.save();
       EXPECT_EQ(messages, (std::vector<Message>{{"ERROR!", c.message}}));
@@ -537,7 +590,7 @@ TEST_F(AVICaptureTest, ANameThatCannotBeMadeEndsEveryWriterWithAMessage) {
     }
   }
   settings.path = folder;
-  AppCommand->Captures.RAWCounter = AppCommand->Captures.AVICounter = 0;
+  AppCommand->Captures.ResetCounters();
 }
 
 TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
@@ -572,7 +625,7 @@ TEST_F(AVICaptureTest, RefusalsCreateNoFile) {
 // start would share the frame buffer and the live-video pause with it.
 TEST_F(AVICaptureTest, NoCaptureStartsWhileAnotherShowsAMessage) {
   StartStream();
-  AppCommand->Captures.Frames2Capture = 1;
+  AppCommand->Captures.SetFramesToCapture(1);
   const struct {
     const char* name;
     void (TAppCommand::*capture)();
@@ -607,7 +660,7 @@ TEST_F(AVICaptureTest, EndsBeforeAFrameWouldPassTheSizeLimitAndOnStop) {
   // header 8: room for two frames.
   const std::uint64_t previous = AVISizeLimit();
   SetAVISizeLimit(224 + 2 * (8 + 74880 + 16) + 8);
-  AppCommand->Captures.Frames2Capture = 5;
+  AppCommand->Captures.SetFramesToCapture(5);
   {
     // While the message waits, the file is complete: a strict reader takes
     // both frames with their index.
@@ -629,7 +682,7 @@ TEST_F(AVICaptureTest, EndsBeforeAFrameWouldPassTheSizeLimitAndOnStop) {
             (std::vector<Message>{{"ERROR!", "AVI file size limit reached, capture stopped: " +
                                                  Path("VIDEO_0.AVI")}}));
   // Unlimited frames: Stop Video (or Esc) ends the capture.
-  AppCommand->Captures.Frames2Capture = 0;
+  AppCommand->Captures.SetFramesToCapture(0);
   int reads = 0;
   QTimer stopper;
   QObject::connect(&stopper, &QTimer::timeout, [&] {

@@ -161,8 +161,7 @@ class RAWCaptureTest : public CameraTestBase, public ::testing::Test {
         }) {
     settings.path = folder.path() + "/";
     controller->SetSettingsView(&settings);
-    controller->Captures.PoolBlockCount = 4;
-    controller->Captures.PoolBlockSizeMB = 1;
+    controller->Captures.SetPool(4, 1);
     SetStream(QDV_STREAM_RAW8);
     Driver driver;
     ViewPortRecord region{};
@@ -240,8 +239,9 @@ class RAWCaptureTest : public CameraTestBase, public ::testing::Test {
 };
 
 TEST_F(RAWCaptureTest, EveryStreamFormatIsStoredByteForByteAndFailedReadsUseUpTheLimit) {
-  controller->Captures.Frames2Capture = 100;
-  controller->Captures.PoolBlockCount = 16;  // room for every frame: no drop, however slow the disk
+  controller->Captures.SetFramesToCapture(100);
+  // Room for every frame: no drop, however slow the disk.
+  controller->Captures.SetPool(16, controller->Captures.PoolBlockSizeMB());
   int number = 0;
   for (DWORD code :
        {QDV_STREAM_RAW8, QDV_STREAM_PACKED12, QDV_STREAM_COMPRESSED8, QDV_STREAM_PACKED10}) {
@@ -253,7 +253,7 @@ TEST_F(RAWCaptureTest, EveryStreamFormatIsStoredByteForByteAndFailedReadsUseUpTh
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
     EXPECT_EQ(mainView.panels[PanelStatus], "97(0) ...");
-    EXPECT_EQ(controller->Captures.RAWCounter, number);
+    EXPECT_EQ(controller->Captures.RAWCounter(), number);
     const RAWFile file(FileName(number++));
     EXPECT_EQ(file.header, Header());
     ASSERT_EQ(file.records.size(), 97u);
@@ -282,7 +282,8 @@ TEST_F(RAWCaptureTest, SetUpFailuresAreReportedAndLeaveNoFile) {
       {"stream off", [&] { SetStream(QDV_STREAM_OFF); }, "ERROR!: Cannot save video"},
       {"no folder", [&] { settings.path += "missing/"; },
        "ERROR!: Cannot open file : " + folder.path() + "/missing/VIDEO_0.RAW"},
-      {"too many blocks", [&] { controller->Captures.PoolBlockCount = 1025; },
+      {"too many blocks",
+       [&] { controller->Captures.SetPool(1025, controller->Captures.PoolBlockSizeMB()); },
        "ERROR!: Out of memory"},
       // 4 blocks of 1 MiB and the reserve the rest of the program keeps.
       {"memory short",
@@ -314,7 +315,7 @@ TEST_F(RAWCaptureTest, SetUpFailuresAreReportedAndLeaveNoFile) {
     camera.ClearFailures();
     SetStream(QDV_STREAM_RAW8);
     settings.path = folder.path() + "/";
-    controller->Captures.PoolBlockCount = 4;
+    controller->Captures.SetPool(4, controller->Captures.PoolBlockSizeMB());
     other.reset();
     SetSystemFileReader(nullptr);
   }
@@ -331,8 +332,8 @@ TEST_F(RAWCaptureTest, ASlowDiskDropsFramesThatTheFileThenLacks) {
     }
     return WriteRAWVideoData(file, data, size);
   });
-  controller->Captures.PoolBlockCount = 2;
-  controller->Captures.Frames2Capture = 200;
+  controller->Captures.SetPool(2, controller->Captures.PoolBlockSizeMB());
+  controller->Captures.SetFramesToCapture(200);
   const std::uint64_t first = camera.FrameNumber();
   controller->SaveRAWVideo();
   const auto [frames, drops] = FinalCounters();
@@ -360,11 +361,11 @@ TEST_F(RAWCaptureTest, FailedWritesEndTheCaptureAndSayWhatWasStored) {
         return false;
       });
       messages.clear();
-      controller->Captures.Frames2Capture = 1000;  // ends earlier, by the failure
+      controller->Captures.SetFramesToCapture(1000);  // ends earlier, by the failure
       controller->SaveRAWVideo();
       // A file without its whole header is removed; otherwise the torn block
       // is cut off and the file ends with the last whole block.
-      const QString name = FileName(controller->Captures.RAWCounter);
+      const QString name = FileName(controller->Captures.RAWCounter());
       const QStringList entries =
           QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
       EXPECT_EQ(entries, failingWrite == 1 ? QStringList() : QStringList{name.section(u'/', -1)});
@@ -398,7 +399,7 @@ TEST_F(RAWCaptureTest, ANameTakenWhileTheHeaderIsWrittenMovesOnOrEndsWithOneMess
       {last,
        "ERROR!: No free file name from \"" + FileName(last) + "\" to \"" + FileName(last) + "\""},
   };
-  controller->Captures.Frames2Capture = 5;
+  controller->Captures.SetFramesToCapture(5);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.counter);
     int writes = 0;
@@ -406,7 +407,7 @@ TEST_F(RAWCaptureTest, ANameTakenWhileTheHeaderIsWrittenMovesOnOrEndsWithOneMess
       if (++writes == 1) QFile(FileName(c.counter)).open(QIODevice::WriteOnly);
       return WriteRAWVideoData(file, data, size);
     });
-    controller->Captures.RAWCounter = c.counter;
+    controller->Captures.ContinueRAWFilesFrom(c.counter);
     messages.clear();
     controller->SaveRAWVideo();
     EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
@@ -438,7 +439,7 @@ TEST_F(RAWCaptureTest, AFileThatCannotBeNamedOnAFullDiskIsReportedAndLeavesNothi
     }
     return written;
   });
-  controller->Captures.Frames2Capture = 5;
+  controller->Captures.SetFramesToCapture(5);
   controller->SaveRAWVideo();
   EXPECT_EQ(messages,
             QStringList{"ERROR!: Cannot write file in : " + disk.Root() + "\n0 frames stored."});
@@ -488,10 +489,9 @@ TEST_F(RAWCaptureTest, StopVideoEndsTheCaptureAndCommandsWaitUntilItHasEnded) {
 TEST_F(RAWCaptureTest, DISABLED_ChildCapturesUntilKilled) {
   settings.path = qEnvironmentVariable("QDV_RAW_CHILD_FOLDER");
   if (settings.path.isEmpty()) GTEST_SKIP();
-  controller->Captures.Frames2Capture = 0;
+  controller->Captures.SetFramesToCapture(0);
   if (qEnvironmentVariableIsSet("QDV_RAW_CHILD_BLOCKS")) {
-    controller->Captures.PoolBlockCount = qEnvironmentVariableIntValue("QDV_RAW_CHILD_BLOCKS");
-    controller->Captures.PoolBlockSizeMB = 16;
+    controller->Captures.SetPool(qEnvironmentVariableIntValue("QDV_RAW_CHILD_BLOCKS"), 16);
   }
   controller->SaveRAWVideo();
 }
@@ -569,7 +569,7 @@ TEST_F(RAWCaptureTest, RecordingStartsBeforeThePoolIsReadyAndEscThenLeavesAWhole
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ImagePrepare(block, offset, length) != 0;
   });
-  controller->Captures.Frames2Capture = 0;
+  controller->Captures.SetFramesToCapture(0);
   const std::uint64_t first = camera.FrameNumber();
   bool stopped = false;
   int ticksWhileEnding = 0;
@@ -615,7 +615,7 @@ TEST_F(RAWCaptureTest, APageThatCannotBeHadEndsTheCaptureLikeAFullDisk) {
     }
     return ImagePrepare(block, offset, length) != 0;
   });
-  controller->Captures.Frames2Capture = 1000;
+  controller->Captures.SetFramesToCapture(1000);
   const std::uint64_t first = camera.FrameNumber();
   controller->SaveRAWVideo();
   const std::size_t stored = 2 * FramesPerBlock;
@@ -663,7 +663,7 @@ TEST_F(RAWCaptureTest, MemoryTakenMidwayEndsTheCaptureAtOnceWithEveryRecordKept)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ImagePrepare(block, offset, length) != 0;
   });
-  controller->Captures.Frames2Capture = 1000;
+  controller->Captures.SetFramesToCapture(1000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     blocks.clear();
@@ -689,7 +689,7 @@ TEST_F(RAWCaptureTest, MemoryTakenMidwayEndsTheCaptureAtOnceWithEveryRecordKept)
     // No frame read after the last one stored.
     EXPECT_EQ(mainView.panels[PanelStatus], QString::number(stored) + "(0) ...");
     EXPECT_EQ(camera.RequestCount(QDV_IOCTL_GET_FRAME), stored);
-    const RAWFile file(FileName(controller->Captures.RAWCounter));
+    const RAWFile file(FileName(controller->Captures.RAWCounter()));
     EXPECT_EQ(file.header, Header());
     EXPECT_EQ(file.records.size(), stored);
     EXPECT_EQ(ExpectFramesInOrder(file, first), 0u);
@@ -726,7 +726,7 @@ class OutOfRangeDriver : public platform::DeviceDriver {
 
 TEST_F(RAWCaptureTest, DriverAnswersOutOfRangeNeitherSpillIntoFlagsNorPastTheRoom) {
   platform::RegisterDevice(QDV_DEVICE_NAME, std::make_shared<OutOfRangeDriver>());
-  controller->Captures.Frames2Capture = 5;
+  controller->Captures.SetFramesToCapture(5);
   controller->SaveRAWVideo();
   simcam::Install();
   EXPECT_EQ(mainView.panels[PanelStatus], "0(0) ...");

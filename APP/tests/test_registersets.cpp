@@ -47,7 +47,7 @@ class RegisterSetTest : public CameraTestBase, public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
-    controller->RegisterSets = std::make_unique<TRegisterSets>(file.fileName(), *CameraDevice);
+    controller->UseRegisterSets(std::make_unique<TRegisterSets>(file.fileName(), *CameraDevice));
   }
   std::vector<std::uint16_t> Load(const char* name) {
     device->log.clear();
@@ -168,8 +168,8 @@ TEST_F(RegisterSetTest, TheFileIsReadAnewForEveryQuery) {
 }
 
 TEST_F(RegisterSetTest, MissingFileListsNoSetsAndLoadsNothing) {
-  controller->RegisterSets =
-      std::make_unique<TRegisterSets>(folder.path() + "/none.ini", *CameraDevice);
+  controller->UseRegisterSets(
+      std::make_unique<TRegisterSets>(folder.path() + "/none.ini", *CameraDevice));
   QStringList sets{"stale"};
   controller->GetRegisterSets(sets);
   EXPECT_TRUE(sets.isEmpty());

@@ -176,7 +176,7 @@ RunResult RunProgramOnce(bool stopWithEsc) {
       MainForm->close();
     });
   });
-  run.frameLimit = AppCommand->Captures.Frames2Capture;
+  run.frameLimit = AppCommand->Captures.Frames2Capture();
   ReadCamera(run);
   const QStringList captures = QDir().entryList({"*.RAW"});
   EXPECT_EQ(captures.size(), 1);

@@ -95,8 +95,7 @@ int RunOnStreamingCamera(const std::function<void()>& started) {
   EXPECT_TRUE(SetStreamStatus(handle, QDV_STREAM_RAW8));
   CloseHandle(handle);
   if (AppCommand == nullptr) CommandsUnitInit();
-  AppCommand->Captures.PoolBlockCount = 4;
-  AppCommand->Captures.PoolBlockSizeMB = 1;
+  AppCommand->Captures.SetPool(4, 1);
   static char name[] = "QDV47B5";
   static char* argv[] = {name, nullptr};
   return RunProgram(1, argv, started);
@@ -108,7 +107,7 @@ TEST(Signals, DISABLED_ChildCapturesUntilSignalled) {
   if (qEnvironmentVariableIsEmpty("QDV_SIGNAL_CHILD_FOLDER")) GTEST_SKIP();
   const int result = RunOnStreamingCamera([] {
     QTimer::singleShot(0, [] {
-      AppCommand->Captures.Frames2Capture = 0;
+      AppCommand->Captures.SetFramesToCapture(0);
       AppCommand->SaveRAWVideo();
     });
   });

@@ -150,8 +150,7 @@ class TSession : public QObject {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     captured_ = captured_ || AppCommand->Captures.CaptureRunning();
     if (step_ == 0) {
-      AppCommand->Captures.PoolBlockCount = 64;
-      AppCommand->Captures.PoolBlockSizeMB = 16;
+      AppCommand->Captures.SetPool(64, 16);
       underx::Activate(MainForm);
       underx::Key("F5");
       ++step_;

@@ -89,7 +89,7 @@ class TestHistogramWindows : public QObject {
   void twelveBitFrameAtTheTopAndWidthsFollowingTheDepth() {
     const std::vector<std::uint16_t> top(8 * 4, 4095);
     for (std::uint8_t mono : {0, 1}) {
-      raw_->MonoView = mono;
+      raw_->SetMonoView(mono);
       raw_->UpdateRAW(top.data(), 8, 4, 12);
       QCOMPARE(Panels(*raw_), (QStringList{"Min:4095", "Avg:4095.00", "Max:4095", "Delta:1"}));
       QCOMPARE(raw_->width(), 1026);
@@ -136,13 +136,13 @@ class TestHistogramWindows : public QObject {
     Shown(*rgb_);
     QCOMPARE(Panels(*rgb_), (QStringList{"Min:10", "Avg:25.00", "Max:60", "Delta:51"}));
     // The grey view counts all three channels of every pixel as grey values.
-    rgb_->MonoView = 1;
+    rgb_->SetMonoView(1);
     rgb_->UpdateRGB(image, 2, 1, 24);
     QCOMPARE(rgb_->GreyDrawing, std::uint8_t{1});
     QCOMPARE(rgb_->BinsR[20], 2u);
     QCOMPARE(rgb_->BinsR[60], 1u);
     // An 8-bit picture is always drawn grey, whatever the view.
-    rgb_->MonoView = 0;
+    rgb_->SetMonoView(0);
     rgb_->UpdateRGB(image, 3, 1, 8);
     QCOMPARE(rgb_->GreyDrawing, std::uint8_t{1});
     const QImage picture = Shown(*rgb_);
@@ -162,11 +162,11 @@ class TestHistogramWindows : public QObject {
 
   void clickTogglesTheViewAndClosingStopsTheFeed() {
     QTest::mouseClick(rgb_->PaintBox, Qt::LeftButton);
-    QCOMPARE(rgb_->MonoView, std::uint8_t{1});
+    QCOMPARE(rgb_->MonoView(), std::uint8_t{1});
     QTest::mouseClick(rgb_.get(), Qt::LeftButton, {}, QPoint(100, 116));
-    QCOMPARE(rgb_->MonoView, std::uint8_t{0});
+    QCOMPARE(rgb_->MonoView(), std::uint8_t{0});
     QTest::mouseClick(rgb_->StatusBar, Qt::LeftButton);
-    QCOMPARE(rgb_->MonoView, std::uint8_t{0});
+    QCOMPARE(rgb_->MonoView(), std::uint8_t{0});
 
     AppCommand->ShowHistogramRAW(true);
     QVERIFY(raw_->isVisible());

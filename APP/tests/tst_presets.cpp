@@ -185,12 +185,12 @@ struct StartUpDialog {
   ~StartUpDialog() {
     SettingsForm = shared;
     AppCommand->SetSettingsView(shared);
-    if (sharedSets) AppCommand->RegisterSets = std::move(sharedSets);
+    if (sharedSets) AppCommand->UseRegisterSets(std::move(sharedSets));
   }
   // The controller reads its register sets from path until the dialog goes.
   void UseIni(const QString& path) {
-    std::unique_ptr<TRegisterSets> previous = std::make_unique<TRegisterSets>(path, *CameraDevice);
-    AppCommand->RegisterSets.swap(previous);
+    std::unique_ptr<TRegisterSets> previous =
+        AppCommand->UseRegisterSets(std::make_unique<TRegisterSets>(path, *CameraDevice));
     if (!sharedSets) sharedSets = std::move(previous);
   }
 };
@@ -426,7 +426,7 @@ class TestPresets : public QObject {
     SettingsForm->cbSDRAM->setChecked(true);
     const TPresetValues before = SettingsForm->CollectPreset();
     const std::int32_t zoom = AppCommand->Render.Zoom(),
-                       limit = AppCommand->Captures.Frames2Capture;
+                       limit = AppCommand->Captures.Frames2Capture();
     const QStringList reals = {"FrameRate", "ExpMs"};
     QStringList numbers = EntryNames;
     numbers.removeAll("Capture File Path");  // texts: any value will do
@@ -468,7 +468,7 @@ class TestPresets : public QObject {
       QCOMPARE(messages_, QStringList{c.error + "\nEntry \"" + looked + "\" of \"load.pre\""});
       QVERIFY2(camera_->SensorRegisterWrites().empty(), name.constData());
       QVERIFY2(SettingsForm->CollectPreset() == before, name.constData());
-      QVERIFY2(AppCommand->Render.Zoom() == zoom && AppCommand->Captures.Frames2Capture == limit,
+      QVERIFY2(AppCommand->Render.Zoom() == zoom && AppCommand->Captures.Frames2Capture() == limit,
                name.constData());
     }
   }
@@ -634,7 +634,7 @@ class TestPresets : public QObject {
              (std::array{v.Exposure, v.ExpMin, v.ExpMax, v.Frequency}));
     QCOMPARE((std::array{c.Gamma, c.SDRAM, c.UseEscKey}),
              (std::array{v.Gamma, v.SDRAM, v.UseEscKey}));
-    QCOMPARE(AppCommand->Captures.Frames2Capture, 17);
+    QCOMPARE(AppCommand->Captures.Frames2Capture(), 17);
   }
 
   // The file keeps the frame limit the captures use: a number typed but not
@@ -654,10 +654,10 @@ class TestPresets : public QObject {
       if (c.set) SettingsForm->btSet->click();
       const QByteArray file = Saved();
       QCOMPARE(Entry(file, "Frames2Capture"), QLatin1String(c.saved));
-      const std::int32_t inUse = AppCommand->Captures.Frames2Capture;
+      const std::int32_t inUse = AppCommand->Captures.Frames2Capture();
       AppCommand->SetFrames2Capture(7);
       QCOMPARE(Load(file), TPresetLoad::Loaded);
-      QCOMPARE(AppCommand->Captures.Frames2Capture, c.loaded);
+      QCOMPARE(AppCommand->Captures.Frames2Capture(), c.loaded);
       QCOMPARE(SettingsForm->eFrames->text(), QLatin1String(c.saved));
       AppCommand->SetFrames2Capture(inUse);
     }

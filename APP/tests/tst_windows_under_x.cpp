@@ -130,8 +130,8 @@ std::vector<TStep> DialogKeys(TKeyReleases& keys) {
          Key("Return");
        },
        [&keys] {
-         return keys.returns > mark && AppCommand->Captures.Frames2Capture == 0 &&
-                AppCommand->Captures.PoolBlockSizeMB != 8 && SettingsForm->isVisible();
+         return keys.returns > mark && AppCommand->Captures.Frames2Capture() == 0 &&
+                AppCommand->Captures.PoolBlockSizeMB() != 8 && SettingsForm->isVisible();
        }},
       ActiveStep("main-active-for-feed", Main),
       {"histogram-fed",
