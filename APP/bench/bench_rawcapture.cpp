@@ -61,17 +61,11 @@ constexpr double MB = 1048576.0;
 
 QTemporaryDir* folder = nullptr;
 
-// The capture folder of the settings dialog.
+// The capture folder of the settings dialog; the rest of the dialog does
+// nothing, as the view's defaults do.
 class BenchSettingsView : public ISettingsView {
  public:
-  void ShowNonModal() override {}
-  bool IsShown() const override { return false; }
-  void SetDialogEnabled(bool) override {}
-  void SetDebayerSelection(int) override {}
-  int SaveImageMode() const override { return 0; }
   QString CapturePath() const override { return folder->path() + "/"; }
-  void SetStatisticsText(const QString&, const QString&) override {}
-  void SetExternalInputStatus(bool, bool) override {}
 };
 
 // When the capture's header went out: the capture loop starts right after.

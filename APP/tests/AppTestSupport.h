@@ -74,8 +74,6 @@ class FakeSettingsView : public ISettingsView {
   bool IsShown() const override { return shown; }
   void SetDialogEnabled(bool enabled) override { this->enabled = enabled; }
   void SetDebayerSelection(int mode) override { debayer = mode; }
-  int SaveImageMode() const override { return 0; }
-  QString CapturePath() const override { return QString(); }
   void SetStatisticsText(const QString& editName, const QString& text) override {
     texts[editName] = text;
   }
