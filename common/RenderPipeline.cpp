@@ -114,7 +114,7 @@ TRenderOutcome TRenderPipeline::Render(const TRenderInput& input, std::int32_t m
   TRenderFrame frame;
   if (!Decode(input, frame, render)) return TRenderOutcome::Refused;
   Measure(frame, render);
-  if (Superseded(render)) return TRenderOutcome::Drawn;
+  if (Superseded(render)) return TRenderOutcome::Superseded;
   DemosaicFrame(frame, mode, Buffers());
   const bool made = PictureMade(frame);
   if (made) Correct(frame, render);

@@ -110,9 +110,10 @@ int DrawnExtent(std::int64_t extent, std::int32_t zoom);
 
 // What a render came to.
 enum class TRenderOutcome {
-  Refused,    // no decoder, too few bytes, or a size beyond the buffers
-  NoPicture,  // the mode makes no picture of that size: the old one was drawn again
-  Drawn,      // drawn (or left to a newer frame that an outlet let render)
+  Refused,     // no decoder, too few bytes, or a size beyond the buffers
+  NoPicture,   // the mode makes no picture of that size: the old one was drawn again
+  Superseded,  // left before it was drawn to a newer frame that an outlet let render
+  Drawn,       // drawn (its later outlets may have left the rest to a newer frame)
 };
 
 class TRenderPipeline {

@@ -23,6 +23,7 @@ TRenderResult ResultOf(TRenderOutcome outcome) {
   switch (outcome) {
     case TRenderOutcome::Refused: return TRenderResult::BadRecord;
     case TRenderOutcome::NoPicture: return TRenderResult::NoPicture;
+    case TRenderOutcome::Superseded:  // the newer render drew the same record
     case TRenderOutcome::Drawn: break;
   }
   return TRenderResult::Drawn;

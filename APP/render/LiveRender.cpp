@@ -42,7 +42,6 @@ void TLiveRender::ConnectPipeline() {
   };
   outlets.whiteBalance = [this](const TRenderFrame& frame) { Hand(outlets_.whiteBalance, frame); };
   outlets.present = [this](const TRenderFrame& frame, int drawnWidth, int drawnHeight) {
-    if (presented_ != nullptr) *presented_ = true;
     Hand(outlets_.present, frame, drawnWidth, drawnHeight);
   };
   outlets.copy = [this](int width, int height, const std::uint8_t* picture,
@@ -115,12 +114,9 @@ TGrabResult TLiveRender::GrabFrame(TCamera& camera) {
 bool TLiveRender::RenderFrame(std::uint32_t code, const std::uint8_t* raw, std::uint32_t bytes,
                               std::int32_t width, std::int32_t height, std::int32_t mode) {
   if (!AcceptFrame(code, raw, bytes, width, height)) return false;
-  bool presented = false;
-  bool* const outer = std::exchange(presented_, &presented);
   const TRenderOutcome outcome = pipeline_.Render({code, raw, bytes, width, height}, mode);
-  presented_ = outer;
+  if (outcome == TRenderOutcome::Superseded) return true;
   if (outcome != TRenderOutcome::Drawn) return false;
-  if (!presented) return true;
   ++frameCount_;
   QCoreApplication::processEvents();
   return true;

@@ -142,9 +142,6 @@ class TLiveRender {
   std::int32_t frameCount_ = 0;
   bool rgbHistogramOn_ = false;
   bool rawHistogramOn_ = false;
-  // The innermost render's mark that its frame reached the screen: a frame
-  // whose outlets let a newer one render before that is left to the newer.
-  bool* presented_ = nullptr;
 };
 
 #endif

@@ -271,6 +271,20 @@ TEST(RenderPipeline, AnOutletThatRendersANewerFrameLeavesTheRestToIt) {
   ASSERT_EQ(pipeline.Render(frame.input()), TRenderOutcome::Drawn);
   EXPECT_EQ(r.log, (Log{"measure", "present", "copy", "measure", "present", "save", "drawn"}));
   EXPECT_FALSE(pipeline.Pending(TRenderRequest::Save));
+
+  // Superseded while it measures, the older frame is not drawn at all.
+  r.Attach(pipeline);
+  r.log.clear();
+  inner = false;
+  pipeline.Outlets.measure = [&](const TRenderFrame&) {
+    r.log.push_back("measure");
+    if (inner) return;
+    inner = true;
+    EXPECT_EQ(pipeline.Render(frame.input()), TRenderOutcome::Drawn);
+  };
+  pipeline.Request(TRenderRequest::Copy);
+  ASSERT_EQ(pipeline.Render(frame.input()), TRenderOutcome::Superseded);
+  EXPECT_EQ(r.log, (Log{"measure", "measure", "present", "copy", "drawn"}));
 }
 
 }  // namespace
