@@ -77,10 +77,11 @@ void TRenderPipeline::ClearBuffers() {
   std::memset(Image24(), 0, sizeof store_->Image24);
 }
 
-bool TRenderPipeline::FitsBuffers(std::int32_t width, std::int32_t height) {
-  // Pixels16 is the smallest buffer in samples; Pixels8 and Image24 hold as
-  // many samples or pixels as FrameBuffer holds bytes.
-  return width >= 0 && height >= 0 && std::uint64_t(width) * std::uint64_t(height) <= Pixels16Count;
+bool TRenderPipeline::FitsBuffers(std::uint32_t format, std::int32_t width, std::int32_t height) {
+  const StreamFormatInfo* info = FindStreamFormat(format);
+  if (info == nullptr || width < 0 || height < 0) return false;
+  const std::uint64_t limit = info->unpack != nullptr ? Pixels16Count : FrameBufferSize;
+  return std::uint64_t(width) * std::uint64_t(height) <= limit;
 }
 
 void TRenderPipeline::DefaultDisplayTables() {
@@ -109,7 +110,7 @@ TRenderOutcome TRenderPipeline::Render(const TRenderInput& input) { return Rende
 // drawn again as it stands (not corrected twice), and it is not this
 // frame's, so no request is served with it; they wait for a frame drawn.
 TRenderOutcome TRenderPipeline::Render(const TRenderInput& input, std::int32_t mode) {
-  if (!FitsBuffers(input.width, input.height)) return TRenderOutcome::Refused;
+  if (!FitsBuffers(input.format, input.width, input.height)) return TRenderOutcome::Refused;
   const std::uint64_t render = ++renders_;
   TRenderFrame frame;
   if (!Decode(input, frame, render)) return TRenderOutcome::Refused;

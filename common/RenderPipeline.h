@@ -137,8 +137,10 @@ class TRenderPipeline {
   std::uint8_t* Image24() const { return store_->Image24; }
   // Every buffer zeroed: nothing of an earlier frame can be drawn again.
   void ClearBuffers();
-  // Whether a width x height frame fits the buffers in every step.
-  static bool FitsBuffers(std::int32_t width, std::int32_t height);
+  // Whether a width x height frame of a format fits the buffers in every
+  // step: wide samples are unpacked into Pixels16, which holds half as
+  // many as the 8-bit buffers. A format without a decoder fits nothing.
+  static bool FitsBuffers(std::uint32_t format, std::int32_t width, std::int32_t height);
   // The header of the picture presented last (the grey palette behind it).
   const TBitmapInfo& BitmapInfo() const { return bitmapInfo_; }
   // The frame drawn last, as it was handed to the outlets: its picture

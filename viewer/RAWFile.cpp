@@ -2,15 +2,13 @@
 
 #include <unistd.h>
 
+#include "common/RenderPipeline.h"
+
 bool HeaderFitsBuffers(const RAWVideoHeader& header) {
-  if (header.Width < 0 || header.Height < 0) return false;
-  const std::int64_t samples = std::int64_t{header.Width} * header.Height;
-  const StreamFormatInfo* format =
-      FindStreamFormat(static_cast<std::uint32_t>(header.StreamStatus));
-  if (format == nullptr) return true;
-  // Samples wider than 8 bits are unpacked into 16-bit samples.
-  const std::uint32_t limit = format->bitsPerSample > 8 ? Pixels16Count : RawBufferSize;
-  return samples <= limit;
+  const auto format = static_cast<std::uint32_t>(header.StreamStatus);
+  // A header without a decoder is read (and said to have none when shown).
+  if (FindStreamFormat(format) == nullptr) return header.Width >= 0 && header.Height >= 0;
+  return TRenderPipeline::FitsBuffers(format, header.Width, header.Height);
 }
 
 bool TRAWFile::Open(const QString& path) { return file_.Open(path); }

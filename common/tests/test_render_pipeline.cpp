@@ -313,3 +313,32 @@ TEST(RenderPipelineDeathTest, AStepPastABufferIsReported) {
   GTEST_SKIP() << "only the address sanitizer sees the guards";
 #endif
 }
+
+// The buffers bound a frame by what its samples unpack to: an 8-bit frame
+// may hold twice the samples of a wide one.
+TEST(RenderPipeline, AFrameFitsTheBuffersOfItsOwnDepth) {
+  const std::int32_t width = 2048, largest8 = FrameBufferSize / width;
+  const std::int32_t largest16 = Pixels16Count / width;
+  struct Case {
+    std::uint32_t format;
+    std::int32_t height;
+    bool fits;
+  } const cases[] = {
+      {STREAM_RAW8, largest8, true},
+      {STREAM_RAW8, largest8 + 1, false},
+      {STREAM_COMPRESSED8, largest8, true},
+      {STREAM_PACKED12, largest16, true},
+      {STREAM_PACKED12, largest16 + 1, false},
+      {STREAM_PACKED10, largest16 + 1, false},
+      {0, 1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TRenderPipeline::FitsBuffers(c.format, width, c.height), c.fits)
+        << c.format << " " << c.height;
+  // The largest 8-bit frame is drawn whole.
+  TRenderPipeline pipeline;
+  std::vector<std::uint8_t> bytes(std::size_t{width} * largest8, 7);
+  EXPECT_EQ(pipeline.Render({STREAM_RAW8, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
+                             width, largest8}),
+            TRenderOutcome::Drawn);
+}
