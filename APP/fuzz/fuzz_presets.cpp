@@ -68,6 +68,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   new QApplication(argc, argv);
   Settings = new SettingsApplication;
   Settings->Start();
+  // The forms live until the process ends and never remove what they made:
+  // the main window's link socket moves into the temporary directory, which
+  // goes when the fuzzer exits.
+  MainForm->ListenCopyData(Settings->Folder() + QStringLiteral("/CopyData"));
+  std::atexit([] { QDir(Settings->Folder()).removeRecursively(); });
   return 0;
 }
 

@@ -19,11 +19,7 @@ class LiveVideoEnvironment : public TQtTestEnvironment<QApplication> {
 
  protected:
   void SetUpProgram() override { Sim = &StartLiveVideoApplication(); }
-  void TearDownProgram() override {
-    TThread::ShutDownAll();
-    AppCommand->SetMainView(nullptr);
-    delete MainForm;
-  }
+  void TearDownProgram() override { StopLiveVideoApplication(); }
 };
 
 inline ::testing::Environment* const LiveVideoTestEnvironment =

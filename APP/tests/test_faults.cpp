@@ -27,6 +27,7 @@
 #include "QDV47B5API.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
+#include "common/tests/ProgramEnding.h"
 #include "platform/tests/AVIKills.h"
 #include "platform/tests/StrictAVIReader.h"
 
@@ -209,9 +210,11 @@ TEST_F(FaultTest, AnAVICaptureKilledMidwayLeavesFramesThatReadBack) {
 #ifdef __SANITIZE_THREAD__
   GTEST_SKIP() << "starting a process through Qt misleads ThreadSanitizer";
 #endif
+  const TChildTemporaryFolder childTemporary;
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QDV_FAULT_FOLDER", folder.path());
+  childTemporary.AddTo(environment);
   child.setProcessEnvironment(environment);
   child.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
               {"--gtest_filter=FaultTest.DISABLED_ChildCapturesAVIUntilKilled",
@@ -271,9 +274,11 @@ TEST_F(FaultTest, DISABLED_ChildCaptures) {
 QString RunChildCapture(const QString& folder, const QList<QPair<QString, QString>>& variables,
                         const QStringList& launcher = {},
                         QProcess::ExitStatus ending = QProcess::NormalExit) {
+  const TChildTemporaryFolder childTemporary;
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QDV_FAULT_FOLDER", folder);
+  childTemporary.AddTo(environment);
   for (const auto& [name, value] : variables) environment.insert(name, value);
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -40,6 +40,7 @@
 #include "APP/tests/other_capture.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
+#include "common/tests/ProgramEnding.h"
 #include "imaging/pixelutil.h"
 #include "platform/device.h"
 #include "platform/handle.h"
@@ -501,9 +502,11 @@ TEST_F(RAWCaptureTest, ACaptureKilledMidwayLeavesCompleteRecordsThatReadBack) {
   GTEST_SKIP()
       << "starting a process through Qt, which is not instrumented, misleads ThreadSanitizer";
 #endif
+  const TChildTemporaryFolder childTemporary;
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QDV_RAW_CHILD_FOLDER", settings.path);
+  childTemporary.AddTo(environment);
   child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=RAWCaptureTest.DISABLED_ChildCapturesUntilKilled",
@@ -534,9 +537,11 @@ TEST_F(RAWCaptureTest, AKillInTheFirstSecondLeavesAWholeHeaderOrNoFile) {
   for (int delay : {0, 0, 3, 30, 300}) {
     SCOPED_TRACE(delay);
     QTemporaryDir childFolder;
+    const TChildTemporaryFolder childTemporary;
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QDV_RAW_CHILD_FOLDER", childFolder.path() + "/");
+    childTemporary.AddTo(environment);
     environment.insert("QDV_RAW_CHILD_BLOCKS", "32");
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),

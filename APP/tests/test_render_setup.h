@@ -2,6 +2,7 @@
 // tests and benchmarks: the simulated camera at power-on in deterministic
 // timing (each frame read returns the next frame at once), the controller,
 // and the main window created and shown. Needs the application object.
+// StopLiveVideoApplication ends it all, as the program ends.
 #ifndef APP_TESTS_TEST_RENDER_SETUP_H
 #define APP_TESTS_TEST_RENDER_SETUP_H
 
@@ -18,6 +19,14 @@ inline simcam::SimCamera& StartLiveVideoApplication() {
   MainForm->FormCreate();
   MainForm->show();
   return sim;
+}
+
+// Ends what StartLiveVideoApplication started, in the program's order: the
+// threads first, then the main window, whose link socket goes with it.
+inline void StopLiveVideoApplication() {
+  TThread::ShutDownAll();
+  if (AppCommand != nullptr) AppCommand->DetachViews();
+  delete MainForm;
 }
 
 #endif

@@ -19,6 +19,18 @@
 
 class SettingsApplication {
  public:
+  SettingsApplication() = default;
+  SettingsApplication(const SettingsApplication&) = delete;
+  SettingsApplication& operator=(const SettingsApplication&) = delete;
+  // Ends it all as the program ends: threads, the dialog, the main window.
+  ~SettingsApplication() {
+    TThread::ShutDownAll();
+    if (AppCommand != nullptr) AppCommand->DetachViews();
+    delete SettingsForm;
+    SettingsForm = nullptr;
+    StopLiveVideoApplication();
+  }
+
   // Call from the test's initTestCase: needs the application object.
   simcam::SimCamera& Start() {
     QDir::setCurrent(folder_.path());
@@ -31,6 +43,8 @@ class SettingsApplication {
   }
 
   QStringList Messages;
+  // The temporary current directory.
+  QString Folder() const { return folder_.path(); }
 
  private:
   QTemporaryDir folder_;

@@ -316,7 +316,7 @@ class TestMainWindow : public QObject {
     QVERIFY(FrameThread->Terminated());
   }
 
-  void cleanupTestCase() { TThread::ShutDownAll(); }
+  void cleanupTestCase() { StopLiveVideoApplication(); }
 };
 
 QTEST_MAIN(TestMainWindow)

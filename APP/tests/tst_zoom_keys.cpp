@@ -64,7 +64,7 @@ int RunInX(int argc, char** argv) {
     std::fflush(stdout);
   }
   MainForm->close();
-  TThread::ShutDownAll();
+  StopLiveVideoApplication();
   return 0;
 }
 

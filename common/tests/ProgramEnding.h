@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Variables added to a child's environment.
 using TVariables = QList<QPair<QString, QString>>;
@@ -30,6 +31,18 @@ inline void StartInFolder(QProcess& process, const QString& folder, const QStrin
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(program, arguments);
 }
+
+// A child that its test kills cannot remove its temporary files: it makes
+// them in a folder of its own, which the parent removes.
+class TChildTemporaryFolder {
+ public:
+  void AddTo(QProcessEnvironment& environment) const {
+    environment.insert(QStringLiteral("TMPDIR"), folder_.path());
+  }
+
+ private:
+  QTemporaryDir folder_;
+};
 
 // This test program, and its arguments that run only the disabled test
 // `test` (a child's part of a test).
