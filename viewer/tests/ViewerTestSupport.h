@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,15 +33,27 @@ inline void PrintTo(const QString& text, std::ostream* out) {
   *out << '"' << text.toStdString() << '"';
 }
 
-// One QApplication for the whole test program.
-class ViewerEnvironment : public TQtTestEnvironment<QApplication> {
- public:
-  ViewerEnvironment() : TQtTestEnvironment("viewer_tests") {}
-};
-
 inline QString SamplePath(const QString& name) {
   return QDir(QStringLiteral(QDV_VIEWER_SAMPLES)).filePath(name);
 }
+
+// One QApplication for the whole test program. The tests read the sample
+// files that the test run records first: a program started by hand before
+// them runs no test and says why.
+class ViewerEnvironment : public TQtTestEnvironment<QApplication> {
+ public:
+  ViewerEnvironment() : TQtTestEnvironment("viewer_tests") {}
+
+ protected:
+  void SetUpProgram() override {
+    for (const TSampleFile& s : SampleFiles) {
+      if (!QFileInfo::exists(SamplePath(SampleName(s))))
+        GTEST_FAIL() << SamplePath(SampleName(s)).toStdString()
+                     << " is missing: run the tests through ctest, which records the samples "
+                        "first, or viewer_make_samples " QDV_VIEWER_SAMPLES;
+    }
+  }
+};
 
 inline std::vector<std::uint8_t> ReadBytes(const QString& path) {
   QFile file(path);
