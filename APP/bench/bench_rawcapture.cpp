@@ -50,6 +50,7 @@
 #include "APP/tests/test_render_setup.h"
 #include "QDV47B5API.h"
 #include "common/RAWVideo.h"
+#include "common/bench/LatencyProbe.h"
 #include "common/bench/QtBenchmarkMain.h"
 #include "platform/device.h"
 #include "simcam/SimCamera.h"
@@ -231,44 +232,6 @@ class FrameTimingDriver : public platform::DeviceDriver {
   HANDLE camera_;
 };
 
-// The event loop's latency: an event that posts itself again each time it
-// is delivered, noting every gap between two deliveries. A gap is a time the
-// GUI thread served no event. (A zero timer would undercount: while posted
-// events keep coming, as the preview's hand-overs do, the event loop runs
-// timers only now and then.)
-class StallProbe : public QObject {
- public:
-  StallProbe() : last_(Clock::now()) { Post(); }
-  ~StallProbe() override { QCoreApplication::removePostedEvents(this); }
-  void Tick() {
-    const Clock::time_point now = Clock::now();
-    gaps_.push_back({last_, now});
-    last_ = now;
-  }
-  // The longest gap that overlaps [from, to], in milliseconds.
-  double Longest(Clock::time_point from, Clock::time_point to) const {
-    double longest = 0;
-    for (const auto& [begin, end] : gaps_)
-      if (end >= from && begin <= to)
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(end - begin).count());
-    return longest;
-  }
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() != QEvent::User) return QObject::event(event);
-    Tick();
-    Post();
-    return true;
-  }
-
- private:
-  void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-
-  Clock::time_point last_;
-  std::vector<std::pair<Clock::time_point, Clock::time_point>> gaps_;
-};
-
 Clock::time_point At(long long ticks) { return Clock::time_point(Clock::duration(ticks)); }
 
 double Milliseconds(Clock::time_point from, Clock::time_point to) {
@@ -282,7 +245,7 @@ void MeasureResponse(benchmark::State& state, void (TAppCommand::*command)()) {
   platform::RegisterDevice(QDV_DEVICE_NAME, driver);
   Clock::time_point pressed, returned;
   {
-    StallProbe probe;
+    TLatencyProbe probe;
     QTimer::singleShot(0, [&] {
       probe.Tick();
       pressed = Clock::now();
@@ -366,6 +329,13 @@ void Pools(benchmark::internal::Benchmark* b) {
           ->Apply(Once);
       benchmark::RegisterBenchmark("BM_AVICaptureResponse", BM_AVICaptureResponse, &camera)
           ->Apply(Once);
+      // The machine's own gaps, against which the stalls above are read.
+      benchmark::RegisterBenchmark("BM_MachineStall", BM_MachineStall)
+          ->Arg(8)
+          ->ArgName("step_ms")
+          ->Iterations(2)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
     },
     [] {
       TThread::ShutDownAll();
