@@ -331,8 +331,8 @@ void Pools(benchmark::internal::Benchmark* b) {
           ->Apply(Once);
       // The machine's own gaps, against which the stalls above are read.
       benchmark::RegisterBenchmark("BM_MachineStall", BM_MachineStall)
-          ->Arg(8)
-          ->ArgName("step_ms")
+          ->ArgsProduct({{8}, {0, 1}})
+          ->ArgNames({"step_ms", "copies"})
           ->Iterations(2)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);

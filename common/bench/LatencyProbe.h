@@ -80,14 +80,22 @@ class TLatencyProbe : public QObject {
   std::vector<std::pair<Clock::time_point, Clock::time_point>> gaps_;
 };
 
-// arg: the step in milliseconds. The event loop runs between steps of a
-// fixed amount of pure computation (as much as the first step did in that
-// time) for two seconds: a gap well beyond the step is the machine's.
+// args: the step in milliseconds, and its work: 0 pure computation, 1 copies
+// of a frame-sized block (8 MB, as a 1080p picture's steps move; such steps
+// suffer most when the machine's memory is shared). The event loop runs
+// between steps of a fixed amount of work (as much as the first step did in
+// that time) for two seconds: a gap well beyond the step is the machine's.
 inline void BM_MachineStall(benchmark::State& state) {
   using Clock = TLatencyProbe::Clock;
   std::uint64_t sum = 0;
-  const auto work = [&sum] {
-    for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(sum += static_cast<std::uint64_t>(i));
+  std::vector<char> from(std::size_t{8} << 20, 1), to(from.size());
+  const auto work = [&, copies = state.range(1) == 1] {
+    if (copies) {
+      std::copy(from.begin(), from.end(), to.begin());
+      benchmark::ClobberMemory();
+    } else {
+      for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(sum += static_cast<std::uint64_t>(i));
+    }
   };
   std::int64_t chunks = 0;
   for (const Clock::time_point end = Clock::now() + std::chrono::milliseconds(state.range(0));

@@ -219,8 +219,8 @@ BENCHMARK(BM_ConvertStall)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineStall)
-    ->Arg(8)
-    ->ArgName("step_ms")
+    ->ArgsProduct({{8}, {0, 1}})
+    ->ArgNames({"step_ms", "copies"})
     ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
