@@ -338,6 +338,6 @@ void Pools(benchmark::internal::Benchmark* b) {
           ->Unit(benchmark::kMillisecond);
     },
     [] {
-      TThread::ShutDownAll();
+      StopLiveVideoApplication();
       delete folder;
     });

@@ -209,4 +209,4 @@ BENCHMARK(BM_Stage_Paint)
       // benchmark itself calls GrabFrame.
       MainForm->SetVideoPanelFill(false);
     },
-    [] { TThread::ShutDownAll(); });
+    [] { StopLiveVideoApplication(); });
