@@ -120,7 +120,7 @@ THistogram::THistogram(TAppForm* appForm, QWidget* parent)
   const std::array<QStringList, 4> widestRGB = WidestStatisticsTexts(256, TCounts::Some);
   for (int i = 0; i < 4; ++i)
     FitStatusPanel(panels_[RGBStatisticsPanel + i], 0, widestRGB[i], false);
-  FitRAWPanels(RawBits);
+  FitRAWPanels(rawBits_);
   // The last panel shows nothing: it only fills the bar to the window's
   // edge, and may shrink to a line.
   panels_[StatusPanelCount - 1]->setMinimumWidth(1);
@@ -158,7 +158,7 @@ bool THistogram::event(QEvent* e) {
   return QDialog::event(e);
 }
 
-void THistogram::FormActivate() { SetRAWBits(RawBits); }
+void THistogram::FormActivate() { SetRAWBits(rawBits_); }
 
 std::int32_t THistogram::BinsOfBits(std::int32_t bits) {
   return bits == 8 ? 256 : bits == 10 ? 1024 : Bins12Bit;
@@ -174,20 +174,20 @@ void THistogram::FitRAWPanels(std::int32_t bits) {
 }
 
 void THistogram::SetRAWBits(std::int32_t bits) {
-  RawWidth = bits == 8 ? 256 : 1024;
-  pbRAW->resize(RawWidth, BoxHeight);
-  lbRAW->resize(RawWidth, LabelHeight);
+  rawWidth_ = bits == 8 ? 256 : 1024;
+  pbRAW->resize(rawWidth_, BoxHeight);
+  lbRAW->resize(rawWidth_, LabelHeight);
   FitRAWPanels(bits);
   // Wider only where a font wider than the designed one leaves the panels
   // no room.
   setFixedSize(std::max(pbRGB->width() + pbRAW->width() + 3, StatusBarMinimumWidth(StatusBar)),
                height());
   PlaceBoxes();
-  RawBits = bits;
+  rawBits_ = bits;
 }
 
 void THistogram::ToggleMono() {
-  MonoView = MonoImage ? true : !MonoView;
+  monoView_ = monoImage_ ? true : !monoView_;
   RefreshBox(pbRGB);
   RefreshBox(pbRAW);
 }
@@ -213,43 +213,43 @@ void THistogram::ShowStatistics(const std::uint32_t* bins, std::int32_t n, int f
 
 void THistogram::UpdateRGB(const std::uint8_t* image, std::int32_t width, bool mono,
                            std::int32_t height) {
-  MonoImage = mono;
+  monoImage_ = mono;
   const std::int32_t count = width * height;
   if (mono) {
-    MonoView = true;
-    Histogram8Bit(image, count, RGBBins[0]);
+    monoView_ = true;
+    Histogram8Bit(image, count, rgbBins_[0]);
   } else {
-    HistogramRGB24(image, count, RGBBins[1], RGBBins[2], RGBBins[3]);
-    for (int i = 0; i < 256; ++i) RGBBins[0][i] = RGBBins[1][i] + RGBBins[2][i] + RGBBins[3][i];
+    HistogramRGB24(image, count, rgbBins_[1], rgbBins_[2], rgbBins_[3]);
+    for (int i = 0; i < 256; ++i) rgbBins_[0][i] = rgbBins_[1][i] + rgbBins_[2][i] + rgbBins_[3][i];
   }
-  ShowStatistics(RGBBins[0], 256, RGBStatisticsPanel);
+  ShowStatistics(rgbBins_[0], 256, RGBStatisticsPanel);
   RefreshBox(pbRGB);
 }
 
 void THistogram::UpdateRAW(const void* data, std::int32_t width, bool mono, std::int32_t bits,
                            std::int32_t height) {
-  MonoImage = mono;
-  if (bits != RawBits) SetRAWBits(bits);
-  if (mono) MonoView = true;
+  monoImage_ = mono;
+  if (bits != rawBits_) SetRAWBits(bits);
+  if (mono) monoView_ = true;
   const std::int32_t count = width * height;
   if (bits == 8 || bits == 10) {
     const std::int32_t n = bits == 8 ? 256 : 1024;
     if (mono) {
       if (bits == 8)
-        Histogram8Bit(static_cast<const std::uint8_t*>(data), count, RAWBins[0]);
+        Histogram8Bit(static_cast<const std::uint8_t*>(data), count, rawBins_[0]);
       else
-        Histogram10Bit(static_cast<const std::uint16_t*>(data), count, RAWBins[0]);
+        Histogram10Bit(static_cast<const std::uint16_t*>(data), count, rawBins_[0]);
     } else {
       if (bits == 8)
-        HistogramBayer8Bit_GBRG(static_cast<const std::uint8_t*>(data), width, height, RAWBins[1],
-                                RAWBins[2], RAWBins[3]);
+        HistogramBayer8Bit_GBRG(static_cast<const std::uint8_t*>(data), width, height, rawBins_[1],
+                                rawBins_[2], rawBins_[3]);
       else
-        HistogramBayer10Bit_GBRG(static_cast<const std::uint16_t*>(data), width, height, RAWBins[1],
-                                 RAWBins[2], RAWBins[3]);
+        HistogramBayer10Bit_GBRG(static_cast<const std::uint16_t*>(data), width, height,
+                                 rawBins_[1], rawBins_[2], rawBins_[3]);
       for (std::int32_t i = 0; i < n; ++i)
-        RAWBins[0][i] = RAWBins[1][i] + RAWBins[2][i] + RAWBins[3][i];
+        rawBins_[0][i] = rawBins_[1][i] + rawBins_[2][i] + rawBins_[3][i];
     }
-    ShowStatistics(RAWBins[0], n, RAWStatisticsPanel);
+    ShowStatistics(rawBins_[0], n, RAWStatisticsPanel);
   } else if (bits == 12) {
     const auto* samples = static_cast<const std::uint16_t*>(data);
     if (mono) {
@@ -262,7 +262,7 @@ void THistogram::UpdateRAW(const void* data, std::int32_t width, bool mono, std:
     // Four 12-bit bins make one drawn bin.
     for (int c = 0; c < (mono ? 1 : 4); ++c) {
       FoldHistogramBins(wide_[c]);
-      std::memcpy(RAWBins[c], wide_[c], sizeof RAWBins[c]);
+      std::memcpy(rawBins_[c], wide_[c], sizeof rawBins_[c]);
     }
   } else {
     return;
@@ -273,8 +273,8 @@ void THistogram::UpdateRAW(const void* data, std::int32_t width, bool mono, std:
 void THistogram::FillFlatBins() {
   // Every byte 1: before the first frame every bin holds the same count and
   // the boxes show flat, full-height histograms.
-  std::memset(RGBBins, 1, sizeof RGBBins);
-  std::memset(RAWBins, 1, sizeof RAWBins);
+  std::memset(rgbBins_, 1, sizeof rgbBins_);
+  std::memset(rawBins_, 1, sizeof rawBins_);
 }
 
 void THistogram::Clear() {
@@ -299,25 +299,25 @@ void THistogram::RefreshBox(TPaintBox* box) {
 QImage THistogram::DrawBins(TPaintBox* box, const std::uint32_t* const bins[4],
                             std::int32_t n) const {
   // Bar heights trunc(H x count / peak + 0.5): exact halves go up.
-  if (MonoView) return DrawHistogramMono(box->size(), bins[0], n, HistogramRounding::HalfUp);
+  if (monoView_) return DrawHistogramMono(box->size(), bins[0], n, HistogramRounding::HalfUp);
   return DrawHistogramColor(box->size(), bins[1], bins[2], bins[3], n, HistogramRounding::HalfUp);
 }
 
 void THistogram::DrawRGB() {
-  const std::uint32_t* const bins[4] = {RGBBins[0], RGBBins[1], RGBBins[2], RGBBins[3]};
+  const std::uint32_t* const bins[4] = {rgbBins_[0], rgbBins_[1], rgbBins_[2], rgbBins_[3]};
   rgbPicture_ = DrawBins(pbRGB, bins, 256);
 }
 
 void THistogram::DrawRAW() {
-  const std::uint32_t* const bins[4] = {RAWBins[0], RAWBins[1], RAWBins[2], RAWBins[3]};
-  rawPicture_ = DrawBins(pbRAW, bins, RawWidth);
+  const std::uint32_t* const bins[4] = {rawBins_[0], rawBins_[1], rawBins_[2], rawBins_[3]};
+  rawPicture_ = DrawBins(pbRAW, bins, rawWidth_);
 }
 
 void THistogram::pbRGBPaint() {
-  ShowPicture(pbRGB, PaintingRGB, rgbPicture_, [this] { DrawRGB(); });
+  ShowPicture(pbRGB, paintingRGB_, rgbPicture_, [this] { DrawRGB(); });
 }
 void THistogram::pbRAWPaint() {
-  ShowPicture(pbRAW, PaintingRAW, rawPicture_, [this] { DrawRAW(); });
+  ShowPicture(pbRAW, paintingRAW_, rawPicture_, [this] { DrawRAW(); });
 }
 
 void THistogram::ShowPicture(TPaintBox* box, bool& painting, const QImage& picture,

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 
 #include "viewer/MainForm.h"
@@ -70,15 +71,12 @@ class THistogram : public QDialog, public IViewerHistogram {
   QImage RGBPicture() const { return rgbPicture_; }
   QImage RAWPicture() const { return rawPicture_; }
 
-  bool MonoImage = false;
-  bool MonoView = false;
-  std::int32_t RawBits = 8;
-  std::int32_t RawWidth = 256;
-  bool PaintingRGB = false;
-  bool PaintingRAW = false;
-  // Total, red, green, blue.
-  std::uint32_t RGBBins[4][256];
-  std::uint32_t RAWBins[4][1024];
+  // Whether the boxes draw grey histograms.
+  bool MonoView() const { return monoView_; }
+  // The RAW box's width: 256 for 8-bit frames, else 1024.
+  std::int32_t RawWidth() const { return rawWidth_; }
+  // The RAW bins of a channel: total, red, green, blue.
+  std::span<const std::uint32_t, 1024> RAWBins(int channel) const { return rawBins_[channel]; }
 
   QLabel* lbRGB = nullptr;
   TPaintBox* pbRGB = nullptr;
@@ -101,6 +99,15 @@ class THistogram : public QDialog, public IViewerHistogram {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  bool monoImage_ = false;  // MonoImage: the last RGB frame was grey
+  bool monoView_ = false;
+  std::int32_t rawBits_ = 8;  // RawBits
+  std::int32_t rawWidth_ = 256;
+  bool paintingRGB_ = false;  // PaintingRGB
+  bool paintingRAW_ = false;  // PaintingRAW
+  // Total, red, green, blue (RGBBins, RAWBins).
+  std::uint32_t rgbBins_[4][256];
+  std::uint32_t rawBins_[4][1024];
   void FillFlatBins();
   // The bins a RAW frame's statistics run over: 256, 1024, or 4096 at 12 bits.
   static std::int32_t BinsOfBits(std::int32_t bits);

@@ -235,7 +235,7 @@ void TSettingsForm::ConnectHandlers() {
 // --- Lifecycle -----------------------------------------------------------------
 
 void TSettingsForm::FormCreate() {
-  ReentryGuard = false;
+  reentryGuard_ = false;
   btDefaultLookupTableClick();
 }
 
@@ -277,10 +277,10 @@ void TSettingsForm::rgDebayerClick() {
 }
 
 void TSettingsForm::CorrectionChange() {
-  if (ReentryGuard) return;
-  ReentryGuard = true;
+  if (reentryGuard_) return;
+  reentryGuard_ = true;
   ApplyImageCorrection();
-  ReentryGuard = false;
+  reentryGuard_ = false;
 }
 
 void TSettingsForm::ApplyImageCorrection() {
@@ -309,21 +309,21 @@ std::array<TSettingsForm::TValueLabel, 6> TSettingsForm::CorrectionLabels() cons
 }
 
 void TSettingsForm::btImageCorrectionDefaultClick() {
-  ReentryGuard = true;
+  reentryGuard_ = true;
   for (QSlider* s : {tbRed, tbGreen, tbBlue, tbSaturation, tbLightless}) s->setValue(100);
   tbHue->setValue(0);
-  ReentryGuard = false;
+  reentryGuard_ = false;
   ApplyImageCorrection();
 }
 
 void TSettingsForm::btWhiteBalanceClick() {
-  ReentryGuard = true;
+  reentryGuard_ = true;
   if (appForm_ != nullptr) {
     appForm_->Session.RequestWhiteBalance8();
     appForm_->Session.RepaintForm();
   }
   cbImgCorrectionSelect->setCurrentIndex(1);
-  ReentryGuard = false;
+  reentryGuard_ = false;
   ApplyImageCorrection();
 }
 

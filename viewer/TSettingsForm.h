@@ -51,8 +51,6 @@ class TSettingsForm : public QDialog, public IViewerSettings {
   void SetChooseFolder(TChooseFolder choose) { chooseFolder_ = std::move(choose); }
   void SetExploreFolder(TExploreFolder explore) { exploreFolder_ = std::move(explore); }
 
-  bool ReentryGuard = false;
-
   QGroupBox* gbWorkingDirectory = nullptr;
   QLineEdit* Edit_FramePath = nullptr;
   QPushButton* Btn_SetFramePath = nullptr;
@@ -113,6 +111,9 @@ class TSettingsForm : public QDialog, public IViewerSettings {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // ReentryGuard: set while the dialog moves its own correction controls,
+  // so that their change handler does not apply the correction at each one.
+  bool reentryGuard_ = false;
   void CreateWorkingDirectoryGroup();
   void CreateCorrectionGroup();
   void CreateLookupGroup();

@@ -125,10 +125,10 @@ void THistogramForm::FormClick() { SetMonoView(MonoView() != 0 ? 0 : 1); }
 void THistogramForm::FormClose() { (AppCommand->*show_)(false); }
 
 void THistogramForm::PaintBoxPaint(QPainter& painter) {
-  if (Painting) return;
-  Painting = true;
+  if (painting_) return;
+  painting_ = true;
   painter.drawImage(0, 0, DrawPicture());
-  Painting = false;
+  painting_ = false;
 }
 
 QString THistogramForm::Panel(int index) const {

@@ -74,8 +74,6 @@ class THistogramForm : public QDialog, public IHistogramView {
   std::uint8_t MonoView() const { return monoView_; }
   void SetMonoView(std::uint8_t mono) { monoView_ = mono; }
 
-  bool Painting = false;
-
   THistogramPaintBox* PaintBox = nullptr;
   QStatusBar* StatusBar = nullptr;
 
@@ -109,6 +107,7 @@ class THistogramForm : public QDialog, public IHistogramView {
   void (TAppCommand::*show_)(bool);
   std::array<QLabel*, PanelCount> panels_{};
   std::uint8_t monoView_ = 0;
+  bool painting_ = false;  // Painting: a paint of the box is under way
 };
 
 #endif

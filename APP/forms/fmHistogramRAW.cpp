@@ -60,9 +60,9 @@ THistogramFormRAW::THistogramFormRAW(QWidget* parent) : THistogramForm(RAWDesign
 void THistogramFormRAW::FormCreate() {
   SetMonoView(0);
   // Every count 1: before the first frame all three bars have full height.
-  std::fill(std::begin(BinsR), std::end(BinsR), 1u);
-  std::fill(std::begin(BinsG), std::end(BinsG), 1u);
-  std::fill(std::begin(BinsB), std::end(BinsB), 1u);
+  std::fill(std::begin(binsR_), std::end(binsR_), 1u);
+  std::fill(std::begin(binsG_), std::end(binsG_), 1u);
+  std::fill(std::begin(binsB_), std::end(binsB_), 1u);
   SetBits(8);
   AppCommand->SetHistogramRAWView(this);
 }
@@ -70,22 +70,22 @@ void THistogramFormRAW::FormCreate() {
 void THistogramFormRAW::SetBits(std::int32_t bits) {
   // A depth without builders keeps the 8-bit layout.
   const DepthBuilders* builders = BuildersFor(bits);
-  BinCount = builders != nullptr ? builders->binCount : 256;
-  FitPanels(BinCount);
-  SetPaintBoxWidth(BinCount > 256 ? 1024 : 256);
-  Bits = bits;
+  binCount_ = builders != nullptr ? builders->binCount : 256;
+  FitPanels(binCount_);
+  SetPaintBoxWidth(binCount_ > 256 ? 1024 : 256);
+  bits_ = bits;
 }
 
 void THistogramFormRAW::UpdateRAW(const void* data, int width, int height, int bits) {
-  if (bits != Bits) SetBits(bits);
+  if (bits != bits_) SetBits(bits);
   if (!Count(data, width, height)) return;
   // The statistics are taken in the samples' own units; 12-bit counts are
   // then folded to the 1024 drawn bins.
-  if (Bits == 12) {
-    FoldHistogramBins(BinsR);
+  if (bits_ == 12) {
+    FoldHistogramBins(binsR_);
     if (MonoView() == 0) {
-      FoldHistogramBins(BinsG);
-      FoldHistogramBins(BinsB);
+      FoldHistogramBins(binsG_);
+      FoldHistogramBins(binsB_);
     }
   }
   Paint();
@@ -94,38 +94,38 @@ void THistogramFormRAW::UpdateRAW(const void* data, int width, int height, int b
 // Counts the frame by the current depth and shows its statistics; false for
 // a depth without builders.
 bool THistogramFormRAW::Count(const void* data, int width, int height) {
-  const DepthBuilders* builders = BuildersFor(Bits);
+  const DepthBuilders* builders = BuildersFor(bits_);
   if (builders == nullptr) return false;
   if (MonoView() != 0) {
-    builders->mono(data, SampleCount(width, height, 1), BinsR);
+    builders->mono(data, SampleCount(width, height, 1), binsR_);
     ShowMonoStatistics();
   } else {
     // A frame without samples counts nothing.
     const bool empty = SampleCount(width, height, 1) == 0;
-    builders->bayer(data, empty ? 0 : width, empty ? 0 : height, BinsR, BinsG, BinsB);
+    builders->bayer(data, empty ? 0 : width, empty ? 0 : height, binsR_, binsG_, binsB_);
     ShowColorStatistics();
   }
   return true;
 }
 
 void THistogramFormRAW::ShowMonoStatistics() {
-  SetPanels(HistogramPanelTexts(MeasureHistogram({BinsR}, BinCount)));
+  SetPanels(HistogramPanelTexts(MeasureHistogram({binsR_}, binCount_)));
 }
 
 void THistogramFormRAW::ShowColorStatistics() {
-  SetPanels(HistogramPanelTexts(MeasureHistogram({BinsR, BinsG, BinsB}, BinCount)));
+  SetPanels(HistogramPanelTexts(MeasureHistogram({binsR_, binsG_, binsB_}, binCount_)));
 }
 
 std::int32_t THistogramFormRAW::DrawnBins() const {
-  return BinCount == Bins12Bit ? FoldedBins12Bit : BinCount;
+  return binCount_ == Bins12Bit ? FoldedBins12Bit : binCount_;
 }
 
 QImage THistogramFormRAW::DrawPicture() { return MonoView() != 0 ? DrawMono() : DrawColor(); }
 
 QImage THistogramFormRAW::DrawMono() {
-  return DrawHistogramMono(PaintBox->size(), BinsR, DrawnBins());
+  return DrawHistogramMono(PaintBox->size(), binsR_, DrawnBins());
 }
 
 QImage THistogramFormRAW::DrawColor() {
-  return DrawHistogramColor(PaintBox->size(), BinsR, BinsG, BinsB, DrawnBins());
+  return DrawHistogramColor(PaintBox->size(), binsR_, binsG_, binsB_, DrawnBins());
 }

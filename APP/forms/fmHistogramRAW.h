@@ -37,15 +37,18 @@ class THistogramFormRAW : public THistogramForm {
   QImage DrawMono();
   QImage DrawColor();
 
-  std::int32_t Bits = 8;
-  std::int32_t BinCount = 256;
-  // Room for the deepest samples, 12 bits; the window uses the first
-  // BinCount counts of each.
-  std::uint32_t BinsR[Bins12Bit];
-  std::uint32_t BinsG[Bins12Bit];
-  std::uint32_t BinsB[Bins12Bit];
+  // The bins the window shows: 256 for 8 bits, 1024 for 10 and 12.
+  std::int32_t BinCount() const { return binCount_; }
 
  private:
+  std::int32_t bits_ = 8;  // Bits, the sample depth SetBits last set
+  std::int32_t binCount_ = 256;
+  // Room for the deepest samples, 12 bits; the window uses the first
+  // BinCount counts of each (BinsR, BinsG, BinsB).
+  std::uint32_t binsR_[Bins12Bit];
+  std::uint32_t binsG_[Bins12Bit];
+  std::uint32_t binsB_[Bins12Bit];
+
   bool Count(const void* data, int width, int height);
   std::int32_t DrawnBins() const;
 };

@@ -4,6 +4,7 @@
 #define APP_FMHISTOGRAMRGB_H
 
 #include <cstdint>
+#include <span>
 
 #include "APP/forms/HistogramForm.h"
 
@@ -29,10 +30,15 @@ class THistogramFormRGB : public THistogramForm {
   QImage DrawColor();
 
   // Non-zero: the last update counted one grey distribution into BinsR.
-  std::uint8_t GreyDrawing = 1;
-  std::uint32_t BinsR[BinCount];
-  std::uint32_t BinsG[BinCount];
-  std::uint32_t BinsB[BinCount];
+  std::uint8_t GreyDrawing() const { return greyDrawing_; }
+  // The red (or grey) bins of the last update.
+  std::span<const std::uint32_t, BinCount> BinsR() const { return binsR_; }
+
+ private:
+  std::uint8_t greyDrawing_ = 1;
+  std::uint32_t binsR_[BinCount];
+  std::uint32_t binsG_[BinCount];  // BinsG
+  std::uint32_t binsB_[BinCount];  // BinsB
 };
 
 extern THistogramFormRGB* HistogramFormRGB;

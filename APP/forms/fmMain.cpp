@@ -514,7 +514,7 @@ void TMainForm::FormClose() {
   AppCommand->Done();
   // The preset holds the settings dialog's state; without the dialog
   // (window tests) there is nothing to keep.
-  if (SettingsForm != nullptr) SaveClosingPreset(this, SettingsForm->StartUpPresetRefused);
+  if (SettingsForm != nullptr) SaveClosingPreset(this, SettingsForm->StartUpPresetRefused());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -93,13 +93,13 @@ void TSettingsForm::ConnectHandlers() {
 void TSettingsForm::FormCreate() {
   // Set throughout, so that the preset load's exposure refresh reads
   // nothing; cleared on every way out.
-  TFlagScope updating(Updating);
+  TFlagScope updating(updating_);
   AppCommand->SetSettingsView(this);
   for (int g = 0; g < LookupGroups; ++g) ShowLookupValues(g);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   const QString presetFile = StartUpPresetName();
   if (QFile::exists(presetFile))
-    StartUpPresetRefused = LoadPresetFile(MainForm, presetFile) != TPresetLoad::Loaded;
+    startUpPresetRefused_ = LoadPresetFile(MainForm, presetFile) != TPresetLoad::Loaded;
 }
 
 bool TSettingsForm::event(QEvent* event) {

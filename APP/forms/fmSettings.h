@@ -95,10 +95,10 @@ class TSettingsForm : public QDialog, public ISettingsView {
   void ApplyPreset(const TPresetValues& values);
 
   // True while UpdateExposure runs and while the dialog is being created.
-  bool Updating = false;
+  bool Updating() const { return updating_; }
   // True when the start-up found a preset file that it could not read or
   // apply: the closing save leaves that file alone.
-  bool StartUpPresetRefused = false;
+  bool StartUpPresetRefused() const { return startUpPresetRefused_; }
 
   // --- Controls ----------------------------------------------------------------
   QTabWidget* pgSettings = nullptr;
@@ -304,6 +304,8 @@ class TSettingsForm : public QDialog, public ISettingsView {
   void showEvent(QShowEvent* event) override;
 
  private:
+  bool updating_ = false;
+  bool startUpPresetRefused_ = false;
   // Lookup-table track bars and value labels: [group][row], groups mono,
   // red, green, blue, rows brightness, contrast, gamma.
   static constexpr int LookupGroups = 4;

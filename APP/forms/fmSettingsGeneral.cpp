@@ -133,8 +133,8 @@ void TSettingsForm::CreateGeneralTab() {
 // --- Read-outs ---------------------------------------------------------------------
 
 void TSettingsForm::UpdateExposure() {
-  if (Updating) return;
-  TFlagScope updating(Updating);
+  if (updating_) return;
+  TFlagScope updating(updating_);
   std::uint32_t minimum = 0, maximum = 0, exposure = 0;
   double ms = 0.0;
   AppCommand->GetExposureInfo(minimum, maximum, exposure, ms);

@@ -182,7 +182,7 @@ void TViewPortForm::ConnectHandlers() {
 }
 
 void TViewPortForm::FormCreate() {
-  Region = TRegion{};
+  region_ = TRegion{};
   PlaceBox();
   ShowRegionEdits();
 }
@@ -198,31 +198,31 @@ bool TViewPortForm::RegionLocked() const {
 }
 
 void TViewPortForm::PlaceBox() {
-  WhiteBox->setGeometry(Nearest(Region.StartX * ScaleX()) + FullView->x(),
-                        Nearest(Region.StartY * ScaleY()) + FullView->y(),
-                        Nearest(Region.SizeX * ScaleX()), Nearest(Region.SizeY * ScaleY()));
+  WhiteBox->setGeometry(Nearest(region_.StartX * ScaleX()) + FullView->x(),
+                        Nearest(region_.StartY * ScaleY()) + FullView->y(),
+                        Nearest(region_.SizeX * ScaleX()), Nearest(region_.SizeY * ScaleY()));
 }
 
 void TViewPortForm::ShowRegionEdits() {
-  Edit_OX->setText(FormatText("%d", Region.StartX));
-  Edit_OY->setText(FormatText("%d", Region.StartY));
-  Edit_SX->setText(FormatText("%d", Region.SizeX));
-  Edit_SY->setText(FormatText("%d", Region.SizeY));
+  Edit_OX->setText(FormatText("%d", region_.StartX));
+  Edit_OY->setText(FormatText("%d", region_.StartY));
+  Edit_SX->setText(FormatText("%d", region_.SizeX));
+  Edit_SY->setText(FormatText("%d", region_.SizeY));
 }
 
 void TViewPortForm::SendRegion() {
   ViewPortRecord record{};
-  record.StartX = static_cast<std::uint32_t>(Region.StartX);
-  record.StartY = static_cast<std::uint32_t>(Region.StartY);
-  record.SizeX = static_cast<std::uint32_t>(Region.SizeX);
-  record.SizeY = static_cast<std::uint32_t>(Region.SizeY);
+  record.StartX = static_cast<std::uint32_t>(region_.StartX);
+  record.StartY = static_cast<std::uint32_t>(region_.StartY);
+  record.SizeX = static_cast<std::uint32_t>(region_.SizeX);
+  record.SizeY = static_cast<std::uint32_t>(region_.SizeY);
   CameraDevice->UpdateViewPort(record);
   // The camera's answer is taken over as it is; the map and the edits keep
   // what was asked for.
-  Region.StartX = static_cast<std::int32_t>(record.StartX);
-  Region.StartY = static_cast<std::int32_t>(record.StartY);
-  Region.SizeX = static_cast<std::int32_t>(record.SizeX);
-  Region.SizeY = static_cast<std::int32_t>(record.SizeY);
+  region_.StartX = static_cast<std::int32_t>(record.StartX);
+  region_.StartY = static_cast<std::int32_t>(record.StartY);
+  region_.SizeX = static_cast<std::int32_t>(record.SizeX);
+  region_.SizeY = static_cast<std::int32_t>(record.SizeY);
   if (ISettingsView* settings = AppCommand->SettingsView()) settings->UpdateExposure();
 }
 
@@ -231,7 +231,7 @@ bool TViewPortForm::ReadRegionEdits() {
       RegionFromTexts(Edit_OX->displayText(), Edit_OY->displayText(), Edit_SX->displayText(),
                       Edit_SY->displayText());
   if (!region) return false;
-  Region = *region;
+  region_ = *region;
   return true;
 }
 
@@ -255,8 +255,8 @@ void TViewPortForm::MoveBox(int dx, int dy) {
 void TViewPortForm::ReadBoxPosition() {
   const int qx = Nearest((WhiteBox->x() - FullView->x()) / ScaleX());
   const int qy = Nearest((WhiteBox->y() - FullView->y()) / ScaleY());
-  Region.StartX = RoundDown(qx, RegionStepX);
-  Region.StartY = RoundDown(qy, RegionStepY);
+  region_.StartX = RoundDown(qx, RegionStepX);
+  region_.StartY = RoundDown(qy, RegionStepY);
 }
 
 // --- Event handlers ----------------------------------------------------------------------
@@ -264,8 +264,8 @@ void TViewPortForm::ReadBoxPosition() {
 void TViewPortForm::RadioPredefinedClick(int index) {
   if (index < 0 || index >= static_cast<int>(std::size(PredefinedSizes))) return;
   if (RegionLocked()) return;
-  Region.SizeX = PredefinedSizes[index].sizeX;
-  Region.SizeY = PredefinedSizes[index].sizeY;
+  region_.SizeX = PredefinedSizes[index].sizeX;
+  region_.SizeY = PredefinedSizes[index].sizeY;
   Centre();
 }
 
@@ -333,8 +333,8 @@ void TViewPortForm::WhiteBoxDblClick() {
 // The region keeps its size and is centred on the sensor (not rounded to the
 // steps of 16 and 18), then shown and sent.
 void TViewPortForm::Centre() {
-  Region.StartX = (SensorWidth - Region.SizeX) / 2;
-  Region.StartY = (SensorHeight - Region.SizeY) / 2;
+  region_.StartX = (SensorWidth - region_.SizeX) / 2;
+  region_.StartY = (SensorHeight - region_.SizeY) / 2;
   PlaceBox();
   ShowRegionEdits();
   SendRegion();

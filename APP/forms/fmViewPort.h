@@ -73,7 +73,7 @@ class TViewPortForm : public QDialog {
   void WhiteBoxDblClick();
 
   // The region the dialog last sent and received.
-  TRegion Region;
+  const TRegion& Region() const { return region_; }
 
   QGroupBox* GroupBox = nullptr;
   QFrame* FullView = nullptr;
@@ -98,6 +98,8 @@ class TViewPortForm : public QDialog {
   // Region changes wait until a running capture has ended: its file header
   // and records must keep one frame size.
   bool RegionLocked() const;
+
+  TRegion region_;
   double ScaleX() const;
   double ScaleY() const;
   void Centre();

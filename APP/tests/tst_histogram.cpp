@@ -105,7 +105,7 @@ class TestHistogramWindows : public QObject {
     QCOMPARE(raw_->PaintBox->width(), 256);
     raw_->UpdateRAW(top.data(), 8, 4, 10);
     QCOMPARE(raw_->width(), 1026);
-    QCOMPARE(raw_->BinCount, 1024);
+    QCOMPARE(raw_->BinCount(), 1024);
     // A depth without builders narrows the window and counts nothing.
     raw_->UpdateRAW(eight.data(), 8, 4, 16);
     QCOMPARE(raw_->width(), NarrowWidth(*raw_));
@@ -132,19 +132,19 @@ class TestHistogramWindows : public QObject {
     // Two pixels (B, G, R): 10, 20, 30 and 10, 20, 60.
     const std::uint8_t image[6] = {10, 20, 30, 10, 20, 60};
     rgb_->UpdateRGB(image, 2, 1, 24);
-    QCOMPARE(rgb_->GreyDrawing, std::uint8_t{0});
+    QCOMPARE(rgb_->GreyDrawing(), std::uint8_t{0});
     Shown(*rgb_);
     QCOMPARE(Panels(*rgb_), (QStringList{"Min:10", "Avg:25.00", "Max:60", "Delta:51"}));
     // The grey view counts all three channels of every pixel as grey values.
     rgb_->SetMonoView(1);
     rgb_->UpdateRGB(image, 2, 1, 24);
-    QCOMPARE(rgb_->GreyDrawing, std::uint8_t{1});
-    QCOMPARE(rgb_->BinsR[20], 2u);
-    QCOMPARE(rgb_->BinsR[60], 1u);
+    QCOMPARE(rgb_->GreyDrawing(), std::uint8_t{1});
+    QCOMPARE(rgb_->BinsR()[20], 2u);
+    QCOMPARE(rgb_->BinsR()[60], 1u);
     // An 8-bit picture is always drawn grey, whatever the view.
     rgb_->SetMonoView(0);
     rgb_->UpdateRGB(image, 3, 1, 8);
-    QCOMPARE(rgb_->GreyDrawing, std::uint8_t{1});
+    QCOMPARE(rgb_->GreyDrawing(), std::uint8_t{1});
     const QImage picture = Shown(*rgb_);
     QCOMPARE(Panels(*rgb_), (QStringList{"Min:10", "Avg:20.00", "Max:30", "Delta:21"}));
     QCOMPARE(Column(picture, 10), FullBar(115, qRgb(0, 0, 0)));

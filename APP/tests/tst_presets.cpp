@@ -909,7 +909,7 @@ class TestPresets : public QObject {
     AppCommand->SetSettingsView(shared);
     QFile::remove(QStringLiteral("qdv47b5.pre"));
     QCOMPARE(form.edFrameRate->text(), QStringLiteral("50.0"));
-    QVERIFY(!form.Updating);
+    QVERIFY(!form.Updating());
     QVERIFY(messages_.isEmpty());
   }
 

@@ -91,7 +91,7 @@ class TestSettings : public QObject {
     std::uint64_t requests = 0;
     for (DWORD code : AllRequests) requests += camera_->RequestCount(code);
     QCOMPARE(requests, std::uint64_t{0});
-    QVERIFY(!form.Updating);
+    QVERIFY(!form.Updating());
     QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
     // The designed size, or more where the font needs it.
     QVERIFY(form.width() >= 410 && form.height() >= 384);
@@ -476,8 +476,8 @@ class TestSettings : public QObject {
     AppCommand->SetSettingsView(SettingsForm);
     QCOMPARE(messages_, QStringList{"'' is not a valid floating point value\n"
                                     "Entry \"FrameRate\" of \"qdv47b5.pre\""});
-    QVERIFY(form.StartUpPresetRefused);
-    QVERIFY(!form.Updating);
+    QVERIFY(form.StartUpPresetRefused());
+    QVERIFY(!form.Updating());
     form.UpdateExposure();
     QVERIFY(form.lbExposure->text() != QStringLiteral("999.999 ms"));
   }

@@ -112,7 +112,7 @@ class TestViewPortForm : public QObject {
     form_->Button_Apply->click();
     QCOMPARE(Edits(), (QStringList{"0", "0", "0", "1080"}));
     QCOMPARE(form_->WhiteBox->width(), 0);
-    QCOMPARE(form_->Region.SizeX, static_cast<std::int32_t>(CameraRegion().SizeX));
+    QCOMPARE(form_->Region().SizeX, static_cast<std::int32_t>(CameraRegion().SizeX));
 
     // Blanks between digits, or an empty edit: nothing happens.
     const auto requests = sim_->RequestCount(QDV_IOCTL_VIEWPORT);
@@ -192,7 +192,7 @@ class TestViewPortForm : public QObject {
     SendMouse(form_->WhiteBox, QEvent::MouseMove, QPoint(-50, -50), Qt::LeftButton);
     SendMouse(form_->WhiteBox, QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton);
     QCOMPARE(sim_->RequestCount(QDV_IOCTL_VIEWPORT), requests);
-    QCOMPARE(form_->Region, TRegion{});
+    QCOMPARE(form_->Region(), TRegion{});
     QCOMPARE(form_->WhiteBox->geometry(), form_->FullView->geometry());
   }
 };

@@ -51,7 +51,7 @@ TEST_F(HistogramTest, TwelveBitFullScaleFoldsToTheLastColumn) {
   std::vector<std::uint16_t> frame(16 * 4, 4095);
   histogram->UpdateRAW(frame.data(), 16, false, 12, 4);
   EXPECT_EQ(RAWPanels(), Texts("Min:4095", "Avg:4095.00", "Max:4095", "Delta:1"));
-  EXPECT_EQ(histogram->RawWidth, 1024);
+  EXPECT_EQ(histogram->RawWidth(), 1024);
   const QImage picture = histogram->RAWPicture();
   ASSERT_EQ(picture.size(), QSize(1024, H));
   // One white bar (red, green and blue at their peaks) at column 1023: rows
@@ -70,8 +70,8 @@ TEST_F(HistogramTest, FullFrameAverageAndModeZeroFoldsGrey) {
   std::vector<std::uint16_t> ramp(4096);
   for (int i = 0; i < 4096; ++i) ramp[i] = static_cast<std::uint16_t>(i);
   histogram->UpdateRAW(ramp.data(), 64, true, 12, 64);
-  EXPECT_TRUE(histogram->MonoView);
-  for (int k = 0; k < 1024; ++k) ASSERT_EQ(histogram->RAWBins[0][k], 4u) << k;
+  EXPECT_TRUE(histogram->MonoView());
+  for (int k = 0; k < 1024; ++k) ASSERT_EQ(histogram->RAWBins(0)[k], 4u) << k;
   EXPECT_EQ(RAWPanels(), Texts("Min:0", "Avg:2047.50", "Max:4095", "Delta:4096"));
   const QImage picture = histogram->RAWPicture();
   EXPECT_EQ(picture.pixel(0, H - 1), qRgb(0, 0, 0));
@@ -99,18 +99,18 @@ TEST_F(HistogramTest, FlatBeforeAnyFrameAndClicksToggleColourOnly) {
     ASSERT_EQ(rgb.pixel(x, H - 1), qRgb(255, 255, 255)) << x;
     ASSERT_EQ(rgb.pixel(x, 1), qRgb(255, 255, 255)) << x;
   }
-  EXPECT_FALSE(histogram->MonoView);
+  EXPECT_FALSE(histogram->MonoView());
   // A grey image keeps the view grey, whatever is clicked.
   std::uint8_t grey[4] = {10, 20, 30, 40};
   histogram->UpdateRGB(grey, 2, true, 2);
   histogram->show();
   QTest::mouseClick(histogram->pbRGB, Qt::LeftButton);
-  EXPECT_TRUE(histogram->MonoView);
+  EXPECT_TRUE(histogram->MonoView());
   // A colour image: a click toggles.
   std::uint8_t colour[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 9, 9, 9};
   histogram->UpdateRGB(colour, 2, false, 2);
   QTest::mouseClick(histogram->pbRAW, Qt::LeftButton);
-  EXPECT_FALSE(histogram->MonoView);
+  EXPECT_FALSE(histogram->MonoView());
   EXPECT_EQ(histogram->Panel(0), QStringLiteral("Min:0"));
   EXPECT_EQ(histogram->Panel(2), QStringLiteral("Max:255"));
   // Colour bars: blue's peak at 0 and 255 (B = 255 once, B = 0 twice), red
@@ -136,11 +136,11 @@ TEST_F(HistogramTest, HistogramCommandShowsAndFillsIt) {
   OpenAt(SamplePath(SampleName(s)), 1);
   form->mHistogram->trigger();
   EXPECT_TRUE(histogram->isVisible());
-  EXPECT_EQ(histogram->RawWidth, 256);
+  EXPECT_EQ(histogram->RawWidth(), 256);
   EXPECT_TRUE(histogram->Panel(0).startsWith(QStringLiteral("Min:")));
   EXPECT_NE(histogram->Panel(5), QStringLiteral("Avg:-"));
   form->Session.SetDebayerMode(0);
-  EXPECT_TRUE(histogram->MonoView);
+  EXPECT_TRUE(histogram->MonoView());
   histogram->hide();
   histogram->Panel(0);
 }
