@@ -1,10 +1,9 @@
 #include "common/BMPFile.h"
 
-#include <QFile>
-
 #include <cassert>
 #include <cmath>
 
+#include "common/RegularFile.h"
 #include "platform/dib.h"
 
 std::int32_t PixelsPerMeter(double dotsPerInch) {
@@ -28,11 +27,10 @@ bool WriteBMPFile(const QString& fileName, const std::uint8_t* picture, std::int
   const platform::BITMAPINFOHEADER info = platform::MakeBitmapInfoHeader(
       width, height, 24, static_cast<std::uint32_t>(imageBytes), xPelsPerMeter, yPelsPerMeter);
 
-  return platform::WriteWholeFile(
-      QFile::encodeName(fileName).constData(), creation, [&](std::FILE* out) {
-        return std::fwrite(&file, sizeof file, 1, out) == 1 &&
-               std::fwrite(&info, sizeof info, 1, out) == 1 &&
-               platform::WriteDIBRows(out, picture, static_cast<std::uint64_t>(width) * 3, rowBytes,
-                                      height, true);
-      });
+  return WriteWholeFile(fileName, creation, [&](std::FILE* out) {
+    return std::fwrite(&file, sizeof file, 1, out) == 1 &&
+           std::fwrite(&info, sizeof info, 1, out) == 1 &&
+           platform::WriteDIBRows(out, picture, static_cast<std::uint64_t>(width) * 3, rowBytes,
+                                  height, true);
+  });
 }

@@ -1,6 +1,5 @@
 #include "common/JPEGFile.h"
-
-#include <QFile>
+#include "common/RegularFile.h"
 
 #include <cassert>
 #include <csetjmp>
@@ -59,7 +58,6 @@ bool CompressJPEG(std::FILE* out, const std::uint8_t* picture, std::int32_t widt
 bool WriteJPEGFile(const QString& fileName, const std::uint8_t* picture, std::int32_t width,
                    std::int32_t height, platform::FileCreation creation) {
   assert(picture != nullptr && width > 0 && height > 0);
-  return platform::WriteWholeFile(
-      QFile::encodeName(fileName).constData(), creation,
-      [&](std::FILE* out) { return CompressJPEG(out, picture, width, height); });
+  return WriteWholeFile(fileName, creation,
+                        [&](std::FILE* out) { return CompressJPEG(out, picture, width, height); });
 }

@@ -94,3 +94,10 @@ bool ReadSmallFile(const QString& path, std::int64_t limit, QByteArray& contents
   contents.resize(static_cast<qsizetype>(got));
   return true;
 }
+
+bool WriteWholeFile(const QString& path, platform::FileCreation creation,
+                    const platform::FileContentWriter& write) {
+  const QByteArray name = QFile::encodeName(path);
+  return platform::WriteWholeFile({name.constData(), static_cast<std::size_t>(name.size())},
+                                  creation, write);
+}

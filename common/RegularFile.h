@@ -1,5 +1,5 @@
 // Reading files that the user names: only regular files, opened without
-// ever blocking.
+// ever blocking; and writing them whole.
 //
 // A FIFO without a writer would hold open() until one comes, and a device
 // such as /dev/zero never ends; both would stop the GUI thread. TRegularFile
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/handle.h"
+#include "platform/newfile.h"
 
 class TRegularFile {
  public:
@@ -52,5 +53,10 @@ bool IsRegularOrAbsent(const QString& path);
 // holds at most `limit` bytes. Otherwise false, `contents` empty, and `why`
 // says what was wrong.
 bool ReadSmallFile(const QString& path, std::int64_t limit, QByteArray& contents, QString& why);
+
+// platform::WriteWholeFile for a name as the program holds it, in the file
+// system's encoding; a name holding a NUL is refused whole, not cut short.
+bool WriteWholeFile(const QString& path, platform::FileCreation creation,
+                    const platform::FileContentWriter& write);
 
 #endif

@@ -333,11 +333,10 @@ bool StorePresetText(const QString& fileName, const QByteArray& text, QString& w
   const QFileInfo info(fileName);
   const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
   errno = 0;
-  if (platform::WriteWholeFile(QFile::encodeName(target).constData(),
-                               platform::FileCreation::Replace, [&text](std::FILE* file) {
-                                 const auto size = static_cast<std::size_t>(text.size());
-                                 return std::fwrite(text.constData(), 1, size, file) == size;
-                               }))
+  if (WriteWholeFile(target, platform::FileCreation::Replace, [&text](std::FILE* file) {
+        const auto size = static_cast<std::size_t>(text.size());
+        return std::fwrite(text.constData(), 1, size, file) == size;
+      }))
     return true;
   why = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
   return false;

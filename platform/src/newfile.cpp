@@ -196,7 +196,13 @@ bool FillAndClose(FilePtr file, const FileContentWriter& write) {
 
 }  // namespace
 
-bool WriteWholeFile(const char* path, FileCreation creation, const FileContentWriter& write) {
+bool WriteWholeFile(std::string_view name, FileCreation creation, const FileContentWriter& write) {
+  if (name.find('\0') != std::string_view::npos) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string owned(name);
+  const char* const path = owned.c_str();
   if (creation == FileCreation::NewOnly) {
     // A file not written whole never gets the name; its owner removes it.
     PendingFile file;

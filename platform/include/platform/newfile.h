@@ -133,8 +133,10 @@ FilePtr CFileOver(int fd);
 // old contents, and no temporary file stays after a failure. A
 // replaced file keeps its mode, owner and group; one the user could not
 // write in place is not replaced (CreateReplacementBeside).
-// Writes past a file-size limit fail only where SIGXFSZ is ignored.
-bool WriteWholeFile(const char* path, FileCreation creation, const FileContentWriter& write);
+// Writes past a file-size limit fail only where SIGXFSZ is ignored. A path
+// holding a NUL is refused (EINVAL): the system would cut the name there and
+// write a file nobody named.
+bool WriteWholeFile(std::string_view path, FileCreation creation, const FileContentWriter& write);
 
 }  // namespace platform
 
