@@ -35,9 +35,11 @@ class TLatencyProbe : public QObject {
 
   // Notes the gap up to now; a step that ends a measurement calls it so that
   // the time since the last delivery counts.
+  // Gaps under a millisecond are not kept: an idle event loop passes
+  // millions of times a second, and a user meets no such gap.
   void Tick() {
     const Clock::time_point now = Clock::now();
-    gaps_.push_back({last_, now});
+    if (now - last_ >= std::chrono::milliseconds(1)) gaps_.push_back({last_, now});
     last_ = now;
   }
   // The longest gap that overlaps [from, to], in milliseconds.

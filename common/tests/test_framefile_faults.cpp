@@ -96,8 +96,9 @@ TEST(FrameFileFaults, AFailedWriteLeavesTheNameAsItWasAndAReplacedFileKeepsItsMo
         case Before::Folder: ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path))); break;
       }
       // A NUL would cut the name to FRAME_0, the old file's.
-      const QString name = QString::fromStdString(path) +
-                           (c.fault == Fault::NulInName ? QChar(u'\0') + QStringLiteral(".new") : QString());
+      const QString name =
+          QString::fromStdString(path) +
+          (c.fault == Fault::NulInName ? QChar(u'\0') + QStringLiteral(".new") : QString());
       const auto write = [&] { return writer.write(name, picture.data(), c.creation); };
       const bool written =
           c.fault == Fault::FullDisk ? InChildWithFileSizeLimit(FullDisk, write) : write();
@@ -127,8 +128,8 @@ TEST(FrameFileFaults, AFailedWriteLeavesTheNameAsItWasAndAReplacedFileKeepsItsMo
       }
       // Only the name itself: no temporary or truncated name stays.
       const QStringList entries =
-          QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot |
-                                     QDir::Hidden);
+          QDir(dir.path())
+              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
       EXPECT_EQ(entries, mode == 0 ? QStringList() : QStringList{QStringLiteral("FRAME_0")});
     }
   }
