@@ -13,15 +13,19 @@
 //   records as fast as blocks come free: the writer thread's MB/s.
 // BM_RAWCaptureRealTime: the camera at its full 1080p frame rate in every
 //   stream format with both pools; the drops should be 0.
-// BM_RAWCaptureResponse: what the user meets at F4 with pools of 2, 32 and
-//   128 blocks of 16 MB and 32 of 64 MB, the camera at its real rate:
+// BM_RAWCaptureResponse: what the user meets at F4 with pools of 2, 32,
+//   128 and 1024 (the most the settings take) blocks of 16 MB and 32 of
+//   64 MB, the camera at its real rate:
 //   first_ms from the command to the first frame read (into the pool when
 //   first_dropped is 0), start_stall_ms the longest time the GUI thread did
 //   not serve its events until then, stall_ms the longest over the whole
 //   capture, end_stall_ms the longest after the last frame read, end_ms from
 //   the last frame read until the command returned. The GUI thread's stalls
 //   are gaps between deliveries of an event that posts itself again.
-// BM_AVICaptureResponse: the same for an AVI capture (F3) of 8-bit frames.
+//   The same with 32 blocks at the slowest frame rate a user can set (1.7
+//   fps), 5 frames.
+// BM_AVICaptureResponse: the same for an AVI capture (F3) of 8-bit frames,
+//   at the usual and at the slowest rate.
 //
 // Files go to a temporary folder under $QDV_BENCH_DIR (default /tmp) and are
 // removed after each run.
@@ -90,6 +94,16 @@ void Configure(simcam::SimCamera& camera, simcam::Timing timing, DWORD code) {
   full.SizeX = 1920;
   full.SizeY = 1080;
   CameraDevice->UpdateViewPort(full);
+}
+
+// The slowest frame rate a user can set (the lowest pixel clock, the
+// high-speed shutter on: 1.7 fps, a frame every 589 ms), or back to the
+// power-on clock and rate.
+void SetSlowestRate(bool slowest) {
+  static const std::uint32_t usualFrequency = CameraDevice->GetFrequency();
+  CameraDevice->SetFrequency(slowest ? 0 : usualFrequency);
+  CameraDevice->SetSDRAMStatus(slowest ? 1 : 0);
+  CameraDevice->SetFrameRate(slowest ? 0.1 : 30.0);
 }
 
 // Seconds to write `bytes` in 16 MiB blocks to a new file in the folder and
@@ -265,13 +279,14 @@ void MeasureResponse(benchmark::State& state, void (TAppCommand::*command)()) {
   simcam::Install();
 }
 
-// args: pool blocks, MB per block.
+// args: pool blocks, MB per block, the slowest rate (1) or the usual (0).
 void BM_RAWCaptureResponse(benchmark::State& state, simcam::SimCamera* camera) {
   Configure(*camera, simcam::Timing::RealTime, QDV_STREAM_RAW8);
+  SetSlowestRate(state.range(2) != 0);
   for (auto _ : state) {
     AppCommand->Captures.SetPool(static_cast<std::int32_t>(state.range(0)),
                                  static_cast<std::int32_t>(state.range(1)));
-    AppCommand->Captures.SetFramesToCapture(60);
+    AppCommand->Captures.SetFramesToCapture(state.range(2) != 0 ? 5 : 60);
     AppCommand->Captures.ContinueRAWFilesFrom(0);
     MeasureResponse(state, &TAppCommand::SaveRAWVideo);
     const auto match =
@@ -282,10 +297,12 @@ void BM_RAWCaptureResponse(benchmark::State& state, simcam::SimCamera* camera) {
   }
 }
 
+// arg: the slowest rate (1) or the usual (0).
 void BM_AVICaptureResponse(benchmark::State& state, simcam::SimCamera* camera) {
   Configure(*camera, simcam::Timing::RealTime, QDV_STREAM_RAW8);
+  SetSlowestRate(state.range(0) != 0);
   for (auto _ : state) {
-    AppCommand->Captures.SetFramesToCapture(60);
+    AppCommand->Captures.SetFramesToCapture(state.range(0) != 0 ? 5 : 60);
     AppCommand->Captures.ContinueAVIFilesFrom(0);
     MeasureResponse(state, &TAppCommand::SaveVideo);
     QFile::remove(folder->path() + "/VIDEO_0.AVI");
@@ -321,13 +338,18 @@ void Pools(benchmark::internal::Benchmark* b) {
           ->ArgsProduct({{1, 2, 3, 4}, {2, 32}})
           ->Apply(Once);
       benchmark::RegisterBenchmark("BM_RAWCaptureResponse", BM_RAWCaptureResponse, &camera)
-          ->ArgNames({"blocks", "MB"})
-          ->Args({2, 16})
-          ->Args({32, 16})
-          ->Args({128, 16})
-          ->Args({32, 64})
+          ->ArgNames({"blocks", "MB", "slowest"})
+          ->Args({2, 16, 0})
+          ->Args({32, 16, 0})
+          ->Args({128, 16, 0})
+          ->Args({32, 64, 0})
+          ->Args({1024, 16, 0})
+          ->Args({32, 16, 1})
           ->Apply(Once);
       benchmark::RegisterBenchmark("BM_AVICaptureResponse", BM_AVICaptureResponse, &camera)
+          ->ArgName("slowest")
+          ->Arg(0)
+          ->Arg(1)
           ->Apply(Once);
       // The machine's own gaps, against which the stalls above are read.
       benchmark::RegisterBenchmark("BM_MachineStall", BM_MachineStall)

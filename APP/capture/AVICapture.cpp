@@ -110,7 +110,7 @@ class TAVICapture {
   // ones would fail the same way; the file keeps the frames before it).
   bool CapturePass() {
     DWORD bytes = 0;
-    if (!GetFrame(device_.get(), render_.FrameBuffer(), FrameBufferSize, &bytes)) return true;
+    if (!reader_.ReadVia(render_.FrameBuffer(), FrameBufferSize, bytes)) return true;
     ++count_;
     capture_.host.ShowCaptureStatus(FormatText("%d", count_));
     // A frame the pipeline refuses (too short for the region) drew nothing:
@@ -148,6 +148,7 @@ class TAVICapture {
   // The buffers the frames are read into and rendered in.
   TLiveRender& render_;
   platform::UniqueHandle device_;  // the capture's own driver handle, open for the whole capture
+  TFrameReader reader_{device_.get()};
   ViewPortRecord viewPort_{};
   std::int32_t mode_ = DEBAYER_MONO;
   QString fileName_;

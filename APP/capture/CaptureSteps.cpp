@@ -6,9 +6,13 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cassert>
+#include <cstring>
 #include <thread>
 
 #include "APP/capture/CaptureMessages.h"
+#include "common/FrameBuffers.h"
+#include "common/GuiSync.h"
 
 TFreeName NextCaptureFileName(const QString& prefix, const QString& extension,
                               std::int32_t& counter) {
@@ -90,6 +94,26 @@ void RunServingEvents(const std::function<void()>& work) {
     work();
     done.store(true);
   });
+  // The process may end through exit() while the events are served (the
+  // display was lost): the work ends before the exit actions older than it
+  // (a capture completing its file) and the static objects it uses go.
+  const TExitAction finishAtExit([&worker] {
+    if (worker.joinable()) worker.join();
+  });
   ServeEventsUntil([&] { return done.load(); });
   worker.join();
+}
+
+bool TFrameReader::ReadInto(void* frame, DWORD room, DWORD& bytes) {
+  BOOL read = 0;
+  RunServingEvents([&] { read = ::GetFrame(device_, frame, room, &bytes); });
+  return read != 0;
+}
+
+bool TFrameReader::ReadVia(void* shared, DWORD room, DWORD& bytes) {
+  assert(room <= FrameBufferSize);
+  if (!own_) own_ = std::make_unique_for_overwrite<std::uint8_t[]>(FrameBufferSize);
+  if (!ReadInto(own_.get(), room, bytes) || bytes > room) return false;
+  std::memcpy(shared, own_.get(), bytes);
+  return true;
 }

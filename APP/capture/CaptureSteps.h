@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "APP/capture/CaptureHost.h"
 #include "QDV47B5API.h"
@@ -101,5 +102,26 @@ void RunServingEvents(const std::function<void()>& work);
 // process its messages after each pass. A pass returning false ends the loop
 // at once.
 void RunCaptureLoop(const TCaptureContext& capture, const std::function<bool()>& pass);
+
+// Reads a capture's frames on a thread of their own while the GUI thread
+// serves its events: the camera hands a frame over only at its rate, every
+// 589 ms at the slowest a user can set, and the window goes on answering
+// meanwhile.
+class TFrameReader {
+ public:
+  explicit TFrameReader(DeviceHandle device) : device_(device) {}
+
+  // Reads a frame into `frame` (room bytes), memory nothing else touches
+  // until this returns: a pool block reserved for it.
+  bool ReadInto(void* frame, DWORD room, DWORD& bytes);
+  // Reads a frame into `shared` (room bytes, at most FrameBufferSize), which
+  // the GUI thread may read meanwhile (the render's frame buffer): through a
+  // buffer of the reader's own, copied over once whole.
+  bool ReadVia(void* shared, DWORD room, DWORD& bytes);
+
+ private:
+  DeviceHandle device_;
+  std::unique_ptr<std::uint8_t[]> own_;  // FrameBufferSize bytes, made on first use
+};
 
 #endif

@@ -28,6 +28,7 @@ TRAWThread::TRAWThread(TLiveRender& render) : TThread(true), render_(render) {
 
 const std::uint8_t* TRAWThread::ShowFrame(const std::uint8_t* frame, std::uint32_t bytes) {
   frameBytes_ = bytes;
+  ++framesShown_;
   return framePtr_.exchange(frame);
 }
 
@@ -42,8 +43,11 @@ void TRAWThread::Execute() {
 }
 
 void TRAWThread::RAWPreviewSync() {
+  // Each frame is drawn once: the GUI thread serves this hand-over many
+  // times while it waits for the camera's next frame.
   const std::uint8_t* frame = framePtr_.load();
-  if (frame != nullptr) {
+  if (frame != nullptr && framesDrawn_ != framesShown_) {
+    framesDrawn_ = framesShown_;
     render_.RenderFrame(streamCode_, frame, frameBytes_, static_cast<std::int32_t>(viewPort_.SizeX),
                         static_cast<std::int32_t>(viewPort_.SizeY), DEBAYER_PREVIEW);
   }
@@ -184,7 +188,11 @@ class TRAWCapture {
         room = spareBound;
       }
       DWORD bytes = 0;
-      if (::GetFrame(device_.get(), frame, room, &bytes) && bytes <= room) {
+      // A dropped frame goes to the render's buffer, which the preview may
+      // render while the next frame is read.
+      const bool read = frame == render_.FrameBuffer() ? reader_.ReadVia(frame, room, bytes)
+                                                       : reader_.ReadInto(frame, room, bytes);
+      if (read && bytes <= room) {
         ++frames_;
         if (frame != render_.FrameBuffer()) {
           const bool stored = pool_->Commit(bytes);
@@ -270,6 +278,7 @@ class TRAWCapture {
   // preview's render.
   TLiveRender& render_;
   platform::UniqueHandle device_;  // the driver device, open for the whole capture
+  TFrameReader reader_{device_.get()};
   std::unique_ptr<TRAWThread> preview_;
   QString fileName_;
   platform::PendingFile file_;

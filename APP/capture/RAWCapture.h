@@ -34,8 +34,9 @@ class TRAWThread : public TThread {
   // The frame handed over last, and its bytes.
   const std::uint8_t* FramePtr() const { return framePtr_.load(); }
   std::uint32_t FrameBytes() const { return frameBytes_; }
-  // Renders the last frame handed over (nothing when there is none) in
-  // Preview mode, then yields the processor. Runs in the GUI thread.
+  // Renders the last frame handed over, if not drawn yet (nothing when there
+  // is none), in Preview mode, then yields the processor. Runs in the GUI
+  // thread.
   void RAWPreviewSync();
 
  protected:
@@ -47,6 +48,10 @@ class TRAWThread : public TThread {
   ViewPortRecord viewPort_{};
   std::atomic<const std::uint8_t*> framePtr_{nullptr};
   std::uint32_t frameBytes_ = 0;
+  // Frames handed over, and the count when the last preview was drawn; both
+  // change in the GUI thread only.
+  std::uint64_t framesShown_ = 0;
+  std::uint64_t framesDrawn_ = 0;
 };
 
 // Runs one RAW capture; refused while another capture owns the camera.

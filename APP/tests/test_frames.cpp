@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +15,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,6 +41,7 @@
 #include "common/Messages.h"
 #include "common/tests/GradientPicture.h"
 #include "imaging.h"
+#include "platform/device.h"
 #include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/ShellCommand.h"
 #include "platform/tests/StrictAVIReader.h"
@@ -435,6 +441,57 @@ TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
     EXPECT_EQ(b.mid(100, 4), "strh");
     EXPECT_EQ(U32(b, 128), 1000u);
     EXPECT_EQ(U32(b, 132), 29970u);
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+// A driver whose frame reads wait until the GUI thread has served an event
+// posted at the read, for at most a second (as a camera at a slow rate
+// keeps a read waiting): a capture that read its frames in the GUI thread
+// would wait each read out.
+class EventGatedDriver : public platform::DeviceDriver {
+ public:
+  EventGatedDriver() : camera_(OpenCamera(0)) {}
+  ~EventGatedDriver() override { CloseHandle(camera_); }
+  DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                  DWORD& bytes) override {
+    if (code == QDV_IOCTL_GET_FRAME) WaitForTheGUIThread();
+    return DeviceIoControl(camera_, code, const_cast<void*>(in), inSize, out, outSize, &bytes,
+                           nullptr)
+               ? ERROR_SUCCESS
+               : GetLastError();
+  }
+  std::atomic<int> waitedOut{0};
+
+ private:
+  void WaitForTheGUIThread() {
+    auto served = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [served] { served->store(true); }, Qt::QueuedConnection);
+    const QDeadlineTimer deadline(1000);
+    while (!served->load() && !deadline.hasExpired())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!served->load()) ++waitedOut;
+  }
+  HANDLE camera_;
+};
+
+TEST_F(AVICaptureTest, TheWindowAnswersWhileACaptureWaitsForAFrame) {
+  StartStream();
+  const struct {
+    const char* name;
+    void (TAppCommand::*run)();
+  } cases[] = {{"AVI", &TAppCommand::SaveVideo}, {"RAW", &TAppCommand::SaveRAWVideo}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto driver = std::make_shared<EventGatedDriver>();
+    platform::RegisterDevice(QDV_DEVICE_NAME, driver);
+    AppCommand->Captures.SetFramesToCapture(3);
+    (AppCommand->*c.run)();
+    simcam::Install();
+    EXPECT_EQ(driver->waitedOut.load(), 0);
+    EXPECT_TRUE(MainForm->Panel(PanelStatus).startsWith(QStringLiteral("3")))
+        << MainForm->Panel(PanelStatus).toStdString();
   }
   EXPECT_TRUE(messages.empty());
 }

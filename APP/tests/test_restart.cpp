@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,17 +118,20 @@ void ReadCamera(RunResult& run) {
   CloseHandle(h);
 }
 
-// Presses Esc in the main window once the capture loop has made about
-// `passes` passes (the loop serves a zero-interval timer once per pass).
-void PressEscDuringCapture(QObject* owner, int passes) {
+// Presses Esc in the main window once the camera has produced `passes`
+// frames since the capture began to run (one frame per pass of its loop).
+void PressEscDuringCapture(QObject* owner, const simcam::SimCamera& camera, int passes) {
   auto* poll = new QTimer(owner);
   poll->setInterval(0);
-  QObject::connect(poll, &QTimer::timeout, [poll, passes, seen = 0]() mutable {
-    if (!AppCommand->Captures.CaptureRunning() || seen++ < passes) return;
-    poll->stop();
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(MainForm, &esc);
-  });
+  QObject::connect(poll, &QTimer::timeout,
+                   [poll, &camera, passes, first = std::optional<std::uint64_t>()]() mutable {
+                     if (!AppCommand->Captures.CaptureRunning()) return;
+                     if (!first) first = camera.FrameNumber();
+                     if (camera.FrameNumber() - *first < static_cast<std::uint64_t>(passes)) return;
+                     poll->stop();
+                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                     QCoreApplication::sendEvent(MainForm, &esc);
+                   });
   poll->start();
 }
 
@@ -167,11 +171,11 @@ RunResult RunProgramOnce(bool stopWithEsc) {
   static char* argv[] = {name, nullptr};
   RunProgram(1, argv, [stopWithEsc, &run, &camera] {
     run.startUpWrites = camera.SensorRegisterWrites();
-    QTimer::singleShot(0, [stopWithEsc] {
+    QTimer::singleShot(0, [stopWithEsc, &camera] {
       // A pool that holds every frame of the short captures below.
       AppCommand->SetBufferPool(12, 5);
       MainForm->mStartVideo->trigger();
-      PressEscDuringCapture(MainForm, stopWithEsc ? 0 : RunawayPasses);
+      PressEscDuringCapture(MainForm, camera, stopWithEsc ? 0 : RunawayPasses);
       MainForm->mSaveRAWVideo->trigger();  // returns when the capture has ended
       MainForm->close();
     });
