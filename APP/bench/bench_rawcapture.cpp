@@ -248,10 +248,6 @@ class FrameTimingDriver : public platform::DeviceDriver {
 
 Clock::time_point At(long long ticks) { return Clock::time_point(Clock::duration(ticks)); }
 
-double Milliseconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 // Runs one capture command as a key press would (from the event loop) and
 // fills the response counters.
 void MeasureResponse(benchmark::State& state, void (TAppCommand::*command)()) {
@@ -269,12 +265,12 @@ void MeasureResponse(benchmark::State& state, void (TAppCommand::*command)()) {
     while (returned == Clock::time_point()) QCoreApplication::processEvents();
     probe.Tick();
     const Clock::time_point first = At(driver->first.load()), last = At(driver->last.load());
-    state.SetIterationTime(Milliseconds(pressed, returned) / 1000);
-    state.counters["first_ms"] = Milliseconds(pressed, first);
+    state.SetIterationTime(TLatencyProbe::Milliseconds(pressed, returned) / 1000);
+    state.counters["first_ms"] = TLatencyProbe::Milliseconds(pressed, first);
     state.counters["start_stall_ms"] = probe.Longest(pressed, first);
     state.counters["stall_ms"] = probe.Longest(pressed, returned);
     state.counters["end_stall_ms"] = probe.Longest(last, returned);
-    state.counters["end_ms"] = Milliseconds(last, returned);
+    state.counters["end_ms"] = TLatencyProbe::Milliseconds(last, returned);
   }
   simcam::Install();
 }

@@ -8,6 +8,7 @@
 
 #include "APP/control/Commands.h"
 #include "APP/forms/fmMain.h"
+#include "APP/forms/fmSettings.h"
 #include "simcam/SimCamera.h"
 
 inline simcam::SimCamera& StartLiveVideoApplication() {
@@ -21,11 +22,14 @@ inline simcam::SimCamera& StartLiveVideoApplication() {
   return sim;
 }
 
-// Ends what StartLiveVideoApplication started, in the program's order: the
-// threads first, then the main window, whose link socket goes with it.
+// Ends what StartLiveVideoApplication started, and the settings dialog when
+// a test made one, in the program's order: the threads first, then the
+// forms; the main window's link socket goes with it.
 inline void StopLiveVideoApplication() {
   TThread::ShutDownAll();
   if (AppCommand != nullptr) AppCommand->DetachViews();
+  delete SettingsForm;
+  SettingsForm = nullptr;
   delete MainForm;
 }
 

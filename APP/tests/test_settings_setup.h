@@ -23,13 +23,7 @@ class SettingsApplication {
   SettingsApplication(const SettingsApplication&) = delete;
   SettingsApplication& operator=(const SettingsApplication&) = delete;
   // Ends it all as the program ends: threads, the dialog, the main window.
-  ~SettingsApplication() {
-    TThread::ShutDownAll();
-    if (AppCommand != nullptr) AppCommand->DetachViews();
-    delete SettingsForm;
-    SettingsForm = nullptr;
-    StopLiveVideoApplication();
-  }
+  ~SettingsApplication() { StopLiveVideoApplication(); }
 
   // Call from the test's initTestCase: needs the application object.
   simcam::SimCamera& Start() {
