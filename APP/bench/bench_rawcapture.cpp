@@ -51,6 +51,7 @@
 #include "APP/capture/MemPool.h"
 #include "APP/capture/RAWCapture.h"
 #include "APP/control/Commands.h"
+#include "APP/tests/ForwardingDriver.h"
 #include "APP/tests/test_render_setup.h"
 #include "QDV47B5API.h"
 #include "common/RAWVideo.h"
@@ -224,26 +225,20 @@ void BM_FramePoolWriter(benchmark::State& state) {
 
 // A driver that passes every request on to the simulated camera and notes
 // when frame reads return: the first and the last.
-class FrameTimingDriver : public platform::DeviceDriver {
+class FrameTimingDriver : public TForwardingDriver {
  public:
-  FrameTimingDriver() : camera_(OpenCamera(0)) {}
-  ~FrameTimingDriver() override { CloseHandle(camera_); }
   DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                   DWORD& bytes) override {
-    const bool ok = DeviceIoControl(camera_, code, const_cast<void*>(in), inSize, out, outSize,
-                                    &bytes, nullptr);
-    if (code == QDV_IOCTL_GET_FRAME && ok) {
+    const DWORD error = Forward(code, in, inSize, out, outSize, bytes);
+    if (code == QDV_IOCTL_GET_FRAME && error == ERROR_SUCCESS) {
       const auto now = Clock::now().time_since_epoch().count();
       long long expected = 0;
       first.compare_exchange_strong(expected, now);
       last.store(now);
     }
-    return ok ? ERROR_SUCCESS : GetLastError();
+    return error;
   }
   std::atomic<long long> first{0}, last{0};
-
- private:
-  HANDLE camera_;
 };
 
 Clock::time_point At(long long ticks) { return Clock::time_point(Clock::duration(ticks)); }

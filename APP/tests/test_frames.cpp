@@ -34,6 +34,7 @@
 #include "APP/capture/RAWCapture.h"
 #include "APP/capture/SingleFrame.h"
 #include "APP/tests/AppTestSupport.h"
+#include "APP/tests/ForwardingDriver.h"
 #include "APP/tests/live_video_environment.h"
 #include "APP/tests/other_capture.h"
 #include "QDV47B5API.h"
@@ -41,7 +42,6 @@
 #include "common/Messages.h"
 #include "common/tests/GradientPicture.h"
 #include "imaging.h"
-#include "platform/device.h"
 #include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/ShellCommand.h"
 #include "platform/tests/StrictAVIReader.h"
@@ -449,17 +449,12 @@ TEST_F(AVICaptureTest, StoresOneRenderedFramePerFrameRead) {
 // posted at the read, for at most a second (as a camera at a slow rate
 // keeps a read waiting): a capture that read its frames in the GUI thread
 // would wait each read out.
-class EventGatedDriver : public platform::DeviceDriver {
+class EventGatedDriver : public TForwardingDriver {
  public:
-  EventGatedDriver() : camera_(OpenCamera(0)) {}
-  ~EventGatedDriver() override { CloseHandle(camera_); }
   DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                   DWORD& bytes) override {
     if (code == QDV_IOCTL_GET_FRAME) WaitForTheGUIThread();
-    return DeviceIoControl(camera_, code, const_cast<void*>(in), inSize, out, outSize, &bytes,
-                           nullptr)
-               ? ERROR_SUCCESS
-               : GetLastError();
+    return Forward(code, in, inSize, out, outSize, bytes);
   }
   std::atomic<int> waitedOut{0};
 
@@ -473,7 +468,6 @@ class EventGatedDriver : public platform::DeviceDriver {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!served->load()) ++waitedOut;
   }
-  HANDLE camera_;
 };
 
 TEST_F(AVICaptureTest, TheWindowAnswersWhileACaptureWaitsForAFrame) {

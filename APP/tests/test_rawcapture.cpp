@@ -37,6 +37,7 @@
 #include "APP/capture/MemPool.h"
 #include "APP/capture/RAWCapture.h"
 #include "APP/tests/AppTestSupport.h"
+#include "APP/tests/ForwardingDriver.h"
 #include "APP/tests/other_capture.h"
 #include "common/Messages.h"
 #include "common/RAWVideo.h"
@@ -706,10 +707,8 @@ TEST_F(RAWCaptureTest, MemoryTakenMidwayEndsTheCaptureAtOnceWithEveryRecordKept)
 
 // A driver that passes every request on to the simulated camera, except that
 // it reports median filter type 7 and frames longer than the room offered.
-class OutOfRangeDriver : public platform::DeviceDriver {
+class OutOfRangeDriver : public TForwardingDriver {
  public:
-  OutOfRangeDriver() : camera_(OpenCamera(0)) {}
-  ~OutOfRangeDriver() override { CloseHandle(camera_); }
   DWORD IoControl(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                   DWORD& bytes) override {
     if (code == QDV_IOCTL_MEDIAN_FILTER && out != nullptr) {
@@ -718,15 +717,10 @@ class OutOfRangeDriver : public platform::DeviceDriver {
       bytes = sizeof type;
       return ERROR_SUCCESS;
     }
-    if (!DeviceIoControl(camera_, code, const_cast<void*>(in), inSize, out, outSize, &bytes,
-                         nullptr))
-      return GetLastError();
-    if (code == QDV_IOCTL_GET_FRAME) bytes = outSize + 1;
-    return ERROR_SUCCESS;
+    const DWORD error = Forward(code, in, inSize, out, outSize, bytes);
+    if (error == ERROR_SUCCESS && code == QDV_IOCTL_GET_FRAME) bytes = outSize + 1;
+    return error;
   }
-
- private:
-  HANDLE camera_;
 };
 
 TEST_F(RAWCaptureTest, DriverAnswersOutOfRangeNeitherSpillIntoFlagsNorPastTheRoom) {
