@@ -20,8 +20,7 @@ class TForwardingDriver : public platform::DeviceDriver {
 
  protected:
   // The camera's answer to the request, as an error code.
-  DWORD Forward(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
-                DWORD& bytes) {
+  DWORD Forward(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& bytes) {
     return DeviceIoControl(camera_, code, const_cast<void*>(in), inSize, out, outSize, &bytes,
                            nullptr)
                ? ERROR_SUCCESS
