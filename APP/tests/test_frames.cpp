@@ -39,6 +39,7 @@
 #include "APP/tests/other_capture.h"
 #include "QDV47B5API.h"
 #include "common/BMPFile.h"
+#include "common/GuiSync.h"
 #include "common/Messages.h"
 #include "common/tests/GradientPicture.h"
 #include "imaging.h"
@@ -461,8 +462,9 @@ class EventGatedDriver : public TForwardingDriver {
  private:
   void WaitForTheGUIThread() {
     auto served = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [served] { served->store(true); }, Qt::QueuedConnection);
+    // Through the program's own hand-over, whose ordering ThreadSanitizer
+    // sees (Qt's event queue is not instrumented).
+    PostToGui(QCoreApplication::instance(), [served] { served->store(true); });
     const QDeadlineTimer deadline(1000);
     while (!served->load() && !deadline.hasExpired())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
